@@ -1,0 +1,22 @@
+find_package(GTest REQUIRED)
+
+# kvr_add_test(NAME SOURCES ... LIBS ... [QT])
+# QT tests use Qt Test's own main; the others GoogleTest's. Every test runs on
+# the offscreen platform and knows where the built tools are.
+function(kvr_add_test name)
+  cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  if(ARG_QT)
+    target_link_libraries(${name} PRIVATE Qt6::Test)
+  else()
+    target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock)
+  endif()
+  target_compile_definitions(${name} PRIVATE
+    KVR_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+    KVR_BIN_DIR="${PROJECT_BINARY_DIR}/bin")
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT 300
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endfunction()

@@ -1,0 +1,34 @@
+#include "ScriptedPrompts.h"
+
+PromptAnswer ScriptedPrompts::Ask(const Prompt& prompt) {
+  shown_.push_back(prompt);
+  if (!answers_.empty()) {
+    const PromptAnswer answer = answers_.front();
+    answers_.pop_front();
+    return answer;
+  }
+  return prompt.buttons == PromptButtons::Ok ? PromptAnswer::Ok : PromptAnswer::Cancel;
+}
+
+std::optional<QString> ScriptedPrompts::AskSaveFileName() {
+  ++saveDialogsShown_;
+  if (saveFileNames_.empty()) {
+    return std::nullopt;
+  }
+  std::optional<QString> path = saveFileNames_.front();
+  saveFileNames_.pop_front();
+  return path;
+}
+
+QStringList ScriptedPrompts::ShownTexts() const {
+  QStringList texts;
+  for (const Prompt& prompt : shown_) {
+    texts.append(prompt.text);
+  }
+  return texts;
+}
+
+void ScriptedPrompts::Forget() {
+  shown_.clear();
+  saveDialogsShown_ = 0;
+}
