@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Accessor of one settings file, section GLOBAL, with the semantics of the
+// Windows profile functions: section and key names match ignoring case,
+// blanks around keys and values are trimmed, one pair of surrounding quotes
+// is stripped on read. Nothing is cached: every call reads or writes the file.
+class CIniFile {
+ public:
+  CIniFile() = default;
+  CIniFile(const CIniFile&) = default;
+  CIniFile& operator=(const CIniFile&) = default;
+  virtual ~CIniFile() = default;
+
+  void SetFileName(const std::string& path);
+
+  // The key's value; defaultValue when the key or the file is missing (a
+  // null default gives empty text). A null key gives the default unread.
+  std::string GetString(const char* key, const char* defaultValue = nullptr) const;
+  // The default when the value is missing or empty, else its leading number.
+  std::int32_t GetInt(const char* key, std::int32_t defaultValue) const;
+  bool GetBool(const char* key) const;
+
+  // Replaces the key's line in place (or adds key, section and file); every
+  // other byte of the file stays. The file is replaced atomically.
+  bool WriteString(const char* key, const std::string& value) const;
+  // False without writing when key is null.
+  bool WriteInt(const char* key, std::int32_t value) const;
+
+ private:
+  std::string path_;
+};
