@@ -1,0 +1,210 @@
+#include "CKVR7100_DEMODlg.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFont>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include "AppIcon.h"
+#include "Banner.h"
+#include "CIniFile.h"
+#include "CartDeletion.h"
+#include "CartUpload.h"
+#include "ControlFactory.h"
+#include "ControlTable.h"
+#include "DialogUnits.h"
+#include "InstallationDefaults.h"
+#include "PersistenceHandlers.h"
+#include "ProgramFolder.h"
+#include "ProtectedPassword.h"
+#include "QtDesktop.h"
+#include "QtUserPrompts.h"
+#include "ScannerLibrary.h"
+#include "ScannerLink.h"
+#include "SerialPortWatcher.h"
+#include "SettingsKeys.h"
+#include "SettingsLocation.h"
+
+namespace {
+
+constexpr int kLinkMode = 3;
+constexpr int kDefaultTimeout = 1000;
+
+std::string Utf8(const QString& text) { return text.toStdString(); }
+
+QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
+
+constexpr int kPersistedFields[] = {control_id::kUserName, control_id::kPassword, control_id::kShopAddress,
+                                    control_id::kApplicationKey};
+
+}  // namespace
+
+template <typename Widget>
+Widget* CKVR7100_DEMODlg::ControlAs(int id) const {
+  return qobject_cast<Widget*>(Control(id));
+}
+
+CKVR7100_DEMODlg::CKVR7100_DEMODlg(DialogServices services, QWidget* parent)
+    : QDialog(parent), services_(std::move(services)) {
+  if (services_.prompts == nullptr) {
+    ownPrompts_ = std::make_unique<QtUserPrompts>(this);
+    services_.prompts = ownPrompts_.get();
+  }
+  if (services_.desktop == nullptr) {
+    ownDesktop_ = std::make_unique<QtDesktop>();
+    services_.desktop = ownDesktop_.get();
+  }
+  passwordProtector_ = std::make_unique<PasswordProtector>(PasswordProtector::DefaultKeyFile());
+  setWindowTitle(QString::fromUtf8(kMainWindowCaption));
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                 Qt::WindowCloseButtonHint);
+  setFont(QFont(QStringLiteral("Arial"), 11));
+  CreateControls();
+  ConnectHandlers();
+}
+
+CKVR7100_DEMODlg::~CKVR7100_DEMODlg() = default;
+
+void CKVR7100_DEMODlg::CreateControls() {
+  const DialogUnits units(font());
+  resize(units.ToPixels(kMainWindowDialogUnits));
+  auto* banner = new Banner(this);
+  controls_ = CreateMainWindowControls(this, units);
+  banner->lower();
+
+  shopForm_.userName = ControlAs<QLineEdit>(control_id::kUserName);
+  shopForm_.password = ControlAs<QLineEdit>(control_id::kPassword);
+  shopForm_.shopAddress = ControlAs<QLineEdit>(control_id::kShopAddress);
+  shopForm_.applicationKey = ControlAs<QLineEdit>(control_id::kApplicationKey);
+  shopForm_.activityLog = ControlAs<QPlainTextEdit>(control_id::kActivityLog);
+}
+
+void CKVR7100_DEMODlg::ConnectHandlers() {
+  for (const int id : kPersistedFields) {
+    connect(ControlAs<QLineEdit>(id), &QLineEdit::textChanged, this,
+            [this, id](const QString& text) { PersistField(id, text); });
+  }
+  connect(ControlAs<QCheckBox>(control_id::kSumUpProducts), &QCheckBox::clicked, this,
+          [this](bool ticked) { PersistSumUpProducts(m_strIniPath, ticked); });
+
+  connect(ControlAs<QPushButton>(control_id::kReadScanner), &QPushButton::clicked, this,
+          [this] { scannerLink_->ReadScanner(); });
+  connect(ControlAs<QPushButton>(control_id::kClearScanner), &QPushButton::clicked, this,
+          [this] { scannerLink_->ConfirmAndClearScanner(); });
+  connect(ControlAs<QPushButton>(control_id::kDeleteCart), &QPushButton::clicked, this,
+          [this] { DeleteCart(shopForm_, *services_.prompts, *services_.desktop); });
+  connect(ControlAs<QPushButton>(control_id::kUploadCart), &QPushButton::clicked, this, [this] {
+    UploadCart(shopForm_, *ControlAs<QListWidget>(control_id::kBarcodeList),
+               *ControlAs<QCheckBox>(control_id::kSumUpProducts), *scannerLink_, *services_.prompts,
+               *services_.desktop);
+  });
+}
+
+void CKVR7100_DEMODlg::PersistField(int id, const QString& text) {
+  switch (id) {
+    case control_id::kUserName:
+      PersistUserName(m_strIniPath, Utf8(text));
+      break;
+    case control_id::kPassword:
+      PersistPassword(m_strIniPath, Utf8(text), *passwordProtector_);
+      break;
+    case control_id::kShopAddress:
+      PersistShopAddress(m_strIniPath, Utf8(text));
+      break;
+    case control_id::kApplicationKey:
+      PersistApplicationKey(m_strIniPath, Utf8(text));
+      break;
+    default:
+      break;
+  }
+}
+
+// Replaces the field's text and writes it back exactly once, also when the
+// text did not change: a Qt field raises no change for an equal text, while
+// the settings file must hold what the window shows.
+void CKVR7100_DEMODlg::FillField(int id, const QString& text) {
+  auto* field = ControlAs<QLineEdit>(id);
+  {
+    const QSignalBlocker blocker(field);
+    field->setText(text);
+  }
+  PersistField(id, field->text());
+}
+
+bool CKVR7100_DEMODlg::OnInitDialog() {
+  setWindowIcon(AppIcon());
+  programFolder_ = services_.programFolder.empty() ? ProgramFolder() : services_.programFolder;
+  m_strIniPath = ResolveSettingsPath(programFolder_);
+
+  CIniFile ini;
+  ini.SetFileName(m_strIniPath);
+  saveFile_ = ini.GetBool(settings_keys::kSaveFile);
+  autoOpen_ = ini.GetBool(settings_keys::kAuto);
+  FillTextFields(ini);
+  ControlAs<QCheckBox>(control_id::kSumUpProducts)->setChecked(ini.GetBool(settings_keys::kSumUpProducts));
+  shopForm_.caBundle = ini.GetString(settings_keys::kCaBundle);
+
+  StartScannerLink(ini, autoOpen_);
+  Control(control_id::kBarcodeList)->setFocus();
+  return true;
+}
+
+void CKVR7100_DEMODlg::FillTextFields(const CIniFile& ini) {
+  FillField(control_id::kUserName, FromUtf8(ini.GetString(settings_keys::kUserName)));
+  FillField(control_id::kPassword, FromUtf8(passwordProtector_->Unprotect(ini.GetString(settings_keys::kPassword))));
+  FillField(control_id::kShopAddress, FromUtf8(ini.GetString(settings_keys::kShopAddress)));
+  FillField(control_id::kApplicationKey, FromUtf8(ini.GetString(settings_keys::kApplicationKey)));
+  if (ini.GetString(settings_keys::kApplicationKey).empty()) {
+    FillField(control_id::kApplicationKey, FromUtf8(InstallationDefaultAccessKey(programFolder_)));
+  }
+}
+
+void CKVR7100_DEMODlg::StartScannerLink(const CIniFile& ini, bool autoOpen) {
+  ScannerLibrary& library = *services_.scannerLibrary;
+  const ScannerControls scannerControls{
+      ControlAs<QComboBox>(control_id::kPortSelector),
+      ControlAs<QListWidget>(control_id::kBarcodeList),
+      ControlAs<QPushButton>(control_id::kReadScanner),
+      ControlAs<QPushButton>(control_id::kClearScanner),
+  };
+  scannerLink_ =
+      std::make_unique<ScannerLink>(library, *services_.prompts, scannerControls, m_strIniPath, programFolder_);
+  scannerLink_->SetSaveFlag(saveFile_);
+
+  // Watching starts before discovery so that no port slips between the two.
+  portWatcher_ = new SerialPortWatcher(this);
+  connect(portWatcher_, &SerialPortWatcher::PortChanged, this,
+          [this](PortEvent event, const QString& portName) { scannerLink_->HandlePortChange(event, portName); });
+
+  scannerLink_->DiscoverPorts();
+  scannerLink_->LoadSavePath();
+  library.ConfigureLink(kLinkMode);
+  library.SetTimeout(ini.GetInt(settings_keys::kTimeout, kDefaultTimeout));
+  if (scannerLink_->CurrentPort() != 0) {
+    scannerLink_->ClearSuppressNextOpen();
+  }
+  if (!autoOpen) {
+    scannerLink_->RequestPortOpen();
+  }
+  scannerLink_->ListBarcodes(ListingMode::StartUp);
+}
+
+int CKVR7100_DEMODlg::DoModal() {
+  OnInitDialog();
+  return exec();
+}
+
+QWidget* CKVR7100_DEMODlg::Control(int id) const {
+  const auto found = controls_.find(id);
+  return found == controls_.end() ? nullptr : found->second;
+}
+
+void CKVR7100_DEMODlg::closeEvent(QCloseEvent* event) {
+  event->accept();
+  done(1);
+}

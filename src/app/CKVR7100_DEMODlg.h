@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QDialog>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "ShopForm.h"
+
+class CIniFile;
+class Desktop;
+class PasswordProtector;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class ScannerLibrary;
+class ScannerLink;
+class SerialPortWatcher;
+class UserPrompts;
+
+// What the main window works with. Tests hand in scripted parts; the
+// program leaves prompts and desktop empty to get the real ones.
+struct DialogServices {
+  ScannerLibrary* scannerLibrary = nullptr;
+  UserPrompts* prompts = nullptr;
+  Desktop* desktop = nullptr;
+  // Empty: the folder of the running executable.
+  std::string programFolder;
+};
+
+// The main window. It owns every control and the shared state; each control
+// event is handed to the subsystem that owns it.
+class CKVR7100_DEMODlg final : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit CKVR7100_DEMODlg(DialogServices services, QWidget* parent = nullptr);
+  ~CKVR7100_DEMODlg() override;
+
+  // The start-up sequence. Always runs to its end; the subsystems report
+  // their own errors.
+  bool OnInitDialog();
+  // Start-up, then the window until a close request ends it with 1.
+  int DoModal();
+
+  QWidget* Control(int id) const;
+  const std::string& IniPath() const { return m_strIniPath; }
+  ScannerLink& Scanner() { return *scannerLink_; }
+
+  // Enter and Escape do nothing: only a close request ends the window.
+  void accept() override {}
+  void reject() override {}
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CreateControls();
+  void ConnectHandlers();
+  void FillTextFields(const CIniFile& ini);
+  void FillField(int id, const QString& text);
+  void PersistField(int id, const QString& text);
+  void StartScannerLink(const CIniFile& ini, bool autoOpen);
+
+  template <typename Widget>
+  Widget* ControlAs(int id) const;
+
+  DialogServices services_;
+  std::unique_ptr<UserPrompts> ownPrompts_;
+  std::unique_ptr<Desktop> ownDesktop_;
+  std::unique_ptr<PasswordProtector> passwordProtector_;
+  std::map<int, QWidget*> controls_;
+  std::string programFolder_;
+  std::string m_strIniPath;
+  bool saveFile_ = false;
+  bool autoOpen_ = false;
+  ShopForm shopForm_;
+  std::unique_ptr<ScannerLink> scannerLink_;
+  SerialPortWatcher* portWatcher_ = nullptr;
+};

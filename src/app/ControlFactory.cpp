@@ -1,0 +1,105 @@
+#include "ControlFactory.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "ControlTable.h"
+#include "DialogUnits.h"
+
+namespace {
+
+QWidget* CreateEditField(const ControlSpec& spec, QWidget* parent) {
+  if ((spec.style & kMultiLine) != 0) {
+    auto* edit = new QPlainTextEdit(parent);
+    edit->setReadOnly((spec.style & kReadOnly) != 0);
+    edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return edit;
+  }
+  auto* edit = new QLineEdit(parent);
+  edit->setReadOnly((spec.style & kReadOnly) != 0);
+  if ((spec.style & kPassword) != 0) {
+    edit->setEchoMode(QLineEdit::Password);
+  }
+  return edit;
+}
+
+QWidget* CreateComboBox(QWidget* parent) {
+  auto* combo = new QComboBox(parent);
+  combo->setEditable(true);
+  // Entries stand in the order the port link puts them, never re-sorted or
+  // extended by what is typed.
+  combo->setInsertPolicy(QComboBox::NoInsert);
+  return combo;
+}
+
+QWidget* CreateControl(const ControlSpec& spec, QWidget* parent) {
+  const QString text = QString::fromUtf8(spec.text);
+  switch (spec.kind) {
+    case ControlKind::ListBox: {
+      auto* list = new QListWidget(parent);
+      list->setSortingEnabled(false);
+      list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+      return list;
+    }
+    case ControlKind::PushButton: {
+      auto* button = new QPushButton(text, parent);
+      // Enter must never press a button of the main window.
+      button->setAutoDefault(false);
+      button->setDefault(false);
+      return button;
+    }
+    case ControlKind::Label:
+      return new QLabel(text, parent);
+    case ControlKind::EditField:
+      return CreateEditField(spec, parent);
+    case ControlKind::ComboBox:
+      return CreateComboBox(parent);
+    case ControlKind::CheckBox:
+      return new QCheckBox(text, parent);
+  }
+  return nullptr;
+}
+
+// A combo box's height in the table includes its drop-down list; the
+// widget itself is as high as its edit part.
+QRect PlaceOf(const ControlSpec& spec, const QWidget& widget, const DialogUnits& units) {
+  QRect place = units.ToPixels(spec.dialogUnits);
+  if (spec.kind == ControlKind::ComboBox) {
+    place.setHeight(widget.sizeHint().height());
+  }
+  return place;
+}
+
+}  // namespace
+
+std::map<int, QWidget*> CreateMainWindowControls(QWidget* parent, const DialogUnits& units) {
+  std::map<int, QWidget*> controls;
+  QWidget* previousInTabOrder = nullptr;
+  for (const ControlSpec& spec : MainWindowControls()) {
+    QWidget* widget = CreateControl(spec, parent);
+    widget->setGeometry(PlaceOf(spec, *widget, units));
+    widget->setEnabled((spec.style & kDisabled) == 0);
+    if (spec.kind == ControlKind::Label) {
+      widget->setFocusPolicy(Qt::NoFocus);
+    } else if ((spec.style & kTabStop) == 0) {
+      widget->setFocusPolicy(Qt::ClickFocus);
+    } else {
+      if (previousInTabOrder != nullptr) {
+        QWidget::setTabOrder(previousInTabOrder, widget);
+      }
+      previousInTabOrder = widget;
+    }
+    if (spec.id != control_id::kStatic) {
+      widget->setObjectName(QStringLiteral("control%1").arg(spec.id));
+      controls.emplace(spec.id, widget);
+    }
+  }
+  return controls;
+}
