@@ -1,0 +1,48 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+
+namespace fileio {
+
+// Owns one file descriptor.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
+  ~UniqueFd();
+
+  int Get() const { return fd_; }
+  bool Valid() const { return fd_ >= 0; }
+  int Release();
+
+ private:
+  int fd_ = -1;
+};
+
+enum class ReadStatus { kOk, kMissing, kFailed };
+
+struct ReadResult {
+  ReadStatus status = ReadStatus::kFailed;
+  std::string content;
+  struct stat info {};  // of the file read, when kOk
+};
+
+// The whole content of a regular file. A FIFO, device or folder at the path
+// is a failure, never a blocking read.
+ReadResult ReadRegularFile(const std::string& path);
+
+bool WriteAll(int fd, const char* data, std::size_t size);
+
+// Creates a new file next to path with a name no one else uses, opened for
+// writing with the given creation mode (umask and a default ACL apply).
+// Returns the descriptor and fills tempPath.
+UniqueFd CreateTempBeside(const std::string& path, mode_t mode, std::string& tempPath);
+
+}  // namespace fileio
