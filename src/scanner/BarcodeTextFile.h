@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// The barcode text file, held exclusively while one listing appends to it.
+class BarcodeTextFile {
+ public:
+  // Opens or creates the file for appending; nullopt when it cannot be
+  // opened or another writer holds it.
+  static std::optional<BarcodeTextFile> OpenForAppend(const QString& path);
+
+  BarcodeTextFile(BarcodeTextFile&& other) noexcept;
+  BarcodeTextFile& operator=(BarcodeTextFile&& other) noexcept;
+  BarcodeTextFile(const BarcodeTextFile&) = delete;
+  BarcodeTextFile& operator=(const BarcodeTextFile&) = delete;
+  ~BarcodeTextFile();
+
+  // One byte per character, then CR LF.
+  void AppendLine(const QString& text);
+
+ private:
+  explicit BarcodeTextFile(int fd) : fd_(fd) {}
+
+  int fd_ = -1;
+};

@@ -1,0 +1,180 @@
+#include "ScannerLink.h"
+
+#include <CIniFile.h>
+#include <SerialPortNames.h>
+#include <SettingsKeys.h>
+#include <UserPrompts.h>
+
+#include <QComboBox>
+#include <QPushButton>
+#include <algorithm>
+
+#include "ComPorts.h"
+
+ScannerLink::ScannerLink(ScannerLibrary& library, UserPrompts& prompts, ScannerControls controls,
+                         std::string iniPath, std::string programFolder)
+    : library_(library),
+      prompts_(prompts),
+      controls_(controls),
+      iniPath_(std::move(iniPath)),
+      programFolder_(std::move(programFolder)) {
+  // Entries must mirror PortList; a typed text must never become one.
+  controls_.portSelector->setInsertPolicy(QComboBox::NoInsert);
+}
+
+void ScannerLink::SetSaveFlag(bool saveFile) { saveFile_ = saveFile; }
+
+void ScannerLink::EnumerateComPorts() { portList_ = PresentComPorts(serialports::SerialFolder()); }
+
+void ScannerLink::DiscoverPorts() {
+  EnumerateComPorts();
+  std::erase_if(portList_, [this](std::int32_t port) { return !library_.ProbePort(port); });
+
+  CIniFile ini;
+  ini.SetFileName(iniPath_);
+  currentPort_ = ini.GetInt(settings_keys::kUsedPort, 0);
+
+  FillPortSelector();
+  const int remembered = currentPort_ == 0 ? -1 : EntryOfPort(currentPort_);
+  controls_.portSelector->setCurrentIndex(remembered >= 0 ? remembered : (portList_.empty() ? -1 : 0));
+  TakeSelectedPort();
+}
+
+void ScannerLink::ClearSuppressNextOpen() { suppressNextOpen_ = false; }
+
+void ScannerLink::RequestPortOpen() {
+  if (suppressNextOpen_) {
+    suppressNextOpen_ = false;
+    return;
+  }
+  if (controls_.portSelector->count() == 0) {
+    ShowError(QStringLiteral("No device detected or incompatible device connected.\r\n"
+                             "Please click 'OK' and connect your KVR-7100."),
+              false);
+    return;
+  }
+  controls_.portSelector->setEnabled(false);
+
+  CIniFile ini;
+  ini.SetFileName(iniPath_);
+  ini.WriteInt(settings_keys::kUsedPort, currentPort_);
+
+  controls_.readButton->setEnabled(true);
+  controls_.clearButton->setEnabled(true);
+
+  const std::optional<std::int32_t> selected = SelectedPort();
+  if (!selected) {
+    return;
+  }
+  openedPort_ = *selected;
+  if (library_.OpenPort(openedPort_) != 0) {
+    ShowError(QStringLiteral("Error opening serial port"), false);
+    openedPort_ = -1;
+  }
+}
+
+void ScannerLink::HandlePortChange(PortEvent event, const QString& portName) {
+  const std::optional<std::int32_t> port = NotifiedComPort(portName);
+  if (!port) {
+    return;
+  }
+  if (event == PortEvent::Arrival) {
+    PortArrived(*port);
+  } else {
+    PortRemoved(*port);
+  }
+}
+
+void ScannerLink::PortArrived(std::int32_t port) {
+  if (!library_.ProbePort(port)) {
+    std::erase(portList_, port);
+    RemovePortEntry(port);
+    return;
+  }
+  portList_.push_back(port);
+  std::sort(portList_.begin(), portList_.end());
+  portList_.erase(std::unique(portList_.begin(), portList_.end()), portList_.end());
+
+  QComboBox& selector = *controls_.portSelector;
+  for (std::size_t i = 0; i < portList_.size(); ++i) {
+    const int position = static_cast<int>(i);
+    if (position >= selector.count() || selector.itemData(position).toInt() != portList_[i]) {
+      selector.insertItem(position, ComPortName(portList_[i]), portList_[i]);
+    }
+  }
+  SelectPortEntry(port);
+  TakeSelectedPort();
+}
+
+void ScannerLink::PortRemoved(std::int32_t port) {
+  std::erase(portList_, port);
+  RemovePortEntry(port);
+  if (controls_.portSelector->currentIndex() < 0 && controls_.portSelector->count() > 0) {
+    controls_.portSelector->setCurrentIndex(0);
+    TakeSelectedPort();
+  }
+}
+
+void ScannerLink::FillPortSelector() {
+  QComboBox& selector = *controls_.portSelector;
+  selector.clear();
+  for (const std::int32_t port : portList_) {
+    selector.addItem(ComPortName(port), port);
+  }
+}
+
+void ScannerLink::SelectPortEntry(std::int32_t port) {
+  controls_.portSelector->setCurrentIndex(EntryOfPort(port));
+}
+
+void ScannerLink::RemovePortEntry(std::int32_t port) {
+  QComboBox& selector = *controls_.portSelector;
+  for (int entry = EntryOfPort(port); entry >= 0; entry = EntryOfPort(port)) {
+    const bool wasSelected = entry == selector.currentIndex();
+    selector.removeItem(entry);
+    // The combo box moves the selection to a neighbour; a removed selection
+    // must leave none, so that the caller decides what comes next.
+    if (wasSelected) {
+      selector.setCurrentIndex(-1);
+    }
+  }
+}
+
+int ScannerLink::EntryOfPort(std::int32_t port) const {
+  const QComboBox& selector = *controls_.portSelector;
+  for (int entry = 0; entry < selector.count(); ++entry) {
+    if (selector.itemData(entry).toInt() == port) {
+      return entry;
+    }
+  }
+  return -1;
+}
+
+std::optional<std::int32_t> ScannerLink::SelectedPort() const {
+  const int entry = controls_.portSelector->currentIndex();
+  if (entry < 0) {
+    return std::nullopt;
+  }
+  return controls_.portSelector->itemData(entry).toInt();
+}
+
+void ScannerLink::TakeSelectedPort() {
+  const std::optional<std::int32_t> selected = SelectedPort();
+  if (!selected) {
+    return;
+  }
+  currentPort_ = *selected;
+  if (currentPort_ > 0) {
+    RequestPortOpen();
+  }
+}
+
+void ScannerLink::ShowError(const QString& text, bool topmost) {
+  Prompt prompt;
+  prompt.icon = PromptIcon::Error;
+  prompt.buttons = PromptButtons::Ok;
+  prompt.caption = QStringLiteral("Error");
+  prompt.text = text;
+  prompt.topmost = topmost;
+  prompts_.Ask(prompt);
+}
