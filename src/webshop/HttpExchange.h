@@ -1,0 +1,96 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "TransferLimits.h"
+
+struct ShopForm;
+
+namespace storeapi {
+inline constexpr char kLoginPath[] = "/store-api/account/login";
+inline constexpr char kCartPath[] = "/store-api/checkout/cart";
+inline constexpr char kLineItemPath[] = "/store-api/checkout/cart/line-item";
+}  // namespace storeapi
+
+// The fourth header line of the login request, which marks it as the login.
+inline constexpr char kLoginContextTokenLine[] = "sw-context-token: qa-pilotcase-word";
+// The fourth header line of every request after the login: the token as received.
+std::string ContextTokenLine(std::string_view token);
+
+struct CurlSlistDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using HeaderList = std::unique_ptr<curl_slist, CurlSlistDeleter>;
+
+// One easy handle of the running operation. The library keeps pointing at the
+// header lists of the requests made on a handle until curl_easy_cleanup, so
+// the handle keeps them and releases them only after its own clean-up.
+class TransferHandle {
+ public:
+  TransferHandle();  // curl_easy_init; empty when the library cannot make one
+  ~TransferHandle();
+  TransferHandle(const TransferHandle&) = delete;
+  TransferHandle& operator=(const TransferHandle&) = delete;
+
+  explicit operator bool() const { return handle_ != nullptr; }
+  CURL* get() const { return handle_; }
+  // Hands the list to the handle for the rest of its life; returns it for
+  // CURLOPT_HTTPHEADER.
+  curl_slist* Keep(HeaderList list);
+
+ private:
+  CURL* handle_ = nullptr;
+  std::vector<HeaderList> headerLists_;
+};
+
+enum class RequestKind { JsonPost, Delete };
+
+// What an exchange hands back for the caller to judge. The status is read only
+// after a completed transfer; it stays 0 on a transport failure.
+struct ExchangeOutcome {
+  CURLcode transportResult = CURLE_OK;
+  std::string transportText;
+  long status = 0;
+  std::string response;
+
+  bool TransportFailed() const { return transportResult != CURLE_OK; }
+};
+
+// One synchronous HTTPS request with the shop's four header lines, in order:
+// User-Agent, Content-Type, sw-access-key, and contextTokenLine.
+struct HttpExchange {
+  RequestKind kind = RequestKind::JsonPost;
+  QByteArray address;
+  std::string body;  // JSON POST only; taken up to its first NUL byte
+  std::string applicationKey;
+  std::string contextTokenLine;
+  std::string caBundle;  // empty = the platform's trusted roots
+  TransferLimits limits;
+
+  // Sets every option anew, so a handle that served an earlier request (of
+  // either kind) carries nothing of it over. Certificate and host checks stay on.
+  ExchangeOutcome Perform(TransferHandle& handle) const;
+};
+
+// An exchange with the shop of the form: its application key, CA bundle and
+// limits, the given address and context-token line. The body is left empty.
+HttpExchange ShopExchange(const ShopForm& form, RequestKind kind, QByteArray address,
+                          std::string contextTokenLine);
+
+// The shop address field's text in the ANSI code page followed directly by
+// path; nothing is trimmed, so a field ending in "/" gives "//store-api".
+QByteArray RequestAddress(const ShopForm& form, const char* path);
+
+// The shop's page the browser opens after a successful operation.
+QString CheckoutPage(const ShopForm& form);
+
+// The whole field text in UTF-8 for a JSON value; empty when the text is not
+// valid UTF-16.
+std::string JsonFieldText(const QString& text);

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <string>
+
+#include "TransferLimits.h"
+
+// The window's controls a web shop operation reads and writes. The fields are
+// read at the moment a request is built, never cached.
+struct ShopForm {
+  QLineEdit* userName = nullptr;          // control 1073
+  QLineEdit* password = nullptr;          // control 1068
+  QLineEdit* shopAddress = nullptr;       // control 1077
+  QLineEdit* applicationKey = nullptr;    // control 1074 (read-only field)
+  QPlainTextEdit* activityLog = nullptr;  // control 1078
+  std::string caBundle;                   // setting CA_BUNDLE; empty = the platform's trusted roots
+  TransferLimits limits;
+};

@@ -1,0 +1,69 @@
+#include "StoreLogin.h"
+
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+QString StatusDigits(long status) { return QString::number(status); }
+
+}  // namespace
+
+std::string LoginBody(const QString& userName, const QString& password) {
+  // nlohmann::json keeps object members ordered by key.
+  const nlohmann::json body = {{"password", JsonFieldText(password)}, {"username", JsonFieldText(userName)}};
+  return body.dump();
+}
+
+Prompt AuthenticationFailureNotice() {
+  Prompt notice;
+  notice.icon = PromptIcon::Warning;
+  notice.buttons = PromptButtons::Ok;
+  notice.caption = QStringLiteral("Authentifizierung fehlgeschlagen");
+  notice.text = QStringLiteral(
+                    "Authentifizierung fehlgeschlagen! Bitte prüfen Sie:\r\n\r\n1. Internetverbindung\r\n2. "
+                    "Benutzername und Passwort\r\n3. Link zum Webshop (") +
+                QString::fromLatin1(kStoreApiBaseAddress) + QStringLiteral(")");
+  notice.topmost = true;
+  return notice;
+}
+
+std::optional<ShopContext> StoreLogin(TransferHandle& handle, ActivityLog& log, LoginWording wording,
+                                      const ShopForm& form, UserPrompts& prompts) {
+  const bool deletion = wording == LoginWording::CartDeletion;
+  log.Start(QStringLiteral("Step 1: Auth to webshop [successful]"));
+
+  const QByteArray address = RequestAddress(form, storeapi::kLoginPath);
+  log.Append(QStringLiteral("\r\n[url='") + DisplayText(address) + QStringLiteral("']"));
+
+  HttpExchange exchange = ShopExchange(form, RequestKind::JsonPost, address, kLoginContextTokenLine);
+  exchange.body = LoginBody(form.userName->text(), form.password->text());
+  const ExchangeOutcome outcome = exchange.Perform(handle);
+
+  if (outcome.TransportFailed()) {
+    log.Append(deletion ? QStringLiteral("\r\nStep 2: checking auth response [error]")
+                        : QStringLiteral("\r\nStep 2: checking response [error]"));
+    return std::nullopt;
+  }
+  if (outcome.status != 200) {
+    log.Append(QStringLiteral("\r\nStep 2: checking response [error - http ") + StatusDigits(outcome.status) +
+               QStringLiteral("]"));
+    log.Append(QStringLiteral("\r\n[") + DisplayText(outcome.response) + QStringLiteral("]"));
+    prompts.Ask(AuthenticationFailureNotice());
+    return std::nullopt;
+  }
+  log.Append((deletion ? QStringLiteral("\r\nStep 2: checking auth response [successful - http ")
+                       : QStringLiteral("\r\nStep 2: checking response [successful - http ")) +
+             StatusDigits(outcome.status) + QStringLiteral("]"));
+
+  try {
+    const nlohmann::json answer = nlohmann::json::parse(outcome.response);
+    ShopContext context{answer.at("contextToken").get<std::string>()};
+    log.Append(QStringLiteral("\r\nStep 3: obtaining context token [***]"));
+    return context;
+  } catch (const nlohmann::json::exception& error) {
+    log.Append(QStringLiteral("\r\nStep 3: error obtaining context token"));
+    std::cerr << "JSON Parsing error: " << error.what() << '\n';
+    return std::nullopt;
+  }
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <UserPrompts.h>
+
+#include <QString>
+#include <optional>
+#include <string>
+
+#include "ActivityLog.h"
+#include "HttpExchange.h"
+#include "ShopForm.h"
+
+// The result of a successful login; it lives as long as the operation.
+struct ShopContext {
+  std::string token;  // exactly as received; may be empty
+};
+
+enum class LoginWording { CartDeletion, CartUpload };
+
+// The store-API address the authentication-failure notice names. It is fixed
+// text on purpose: the notice does not repeat the shop address field.
+inline constexpr char kStoreApiBaseAddress[] = "https://shop.example.com/store-api/";
+
+// {"password":...,"username":...}: compact, members by name, the field texts whole in UTF-8.
+std::string LoginBody(const QString& userName, const QString& password);
+
+// The notice shown when the shop answers the login with a status other than 200.
+Prompt AuthenticationFailureNotice();
+
+// Starts the log, posts the credentials on handle and reads the context token.
+// On failure everything the user is to see has been logged or shown, and the
+// caller ends its operation.
+std::optional<ShopContext> StoreLogin(TransferHandle& handle, ActivityLog& log, LoginWording wording,
+                                      const ShopForm& form, UserPrompts& prompts);
