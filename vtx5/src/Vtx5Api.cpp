@@ -1,18 +1,80 @@
 #include <vtx5.h>
 
+#include <mutex>
+
+#include "ScannerLink.h"
+#include "StatusCodes.h"
+
 namespace {
-constexpr int32_t kCommunicationError = -1;
+
+std::mutex& LinkMutex() {
+  static std::mutex mutex;
+  return mutex;
 }
 
-int32_t VTX5_ProbePort(int32_t) { return 0; }
-int32_t VTX5_ConfigureLink(int32_t) { return 0; }
-int32_t VTX5_SetTimeout(int32_t) { return 0; }
-int32_t VTX5_OpenPort(int32_t) { return kCommunicationError; }
-int32_t VTX5_ClosePort(int32_t) { return 0; }
-int32_t VTX5_CountStoredBarcodes(void) { return kCommunicationError; }
-int32_t VTX5_QueryDeviceStatus(uint8_t*) { return kCommunicationError; }
-int32_t VTX5_ReadDeviceIdentity(uint8_t*, int32_t) { return kCommunicationError; }
-int32_t VTX5_QueryTextMode(void) { return kCommunicationError; }
-int32_t VTX5_QueryTrailerMode(void) { return kCommunicationError; }
-int32_t VTX5_ReadBarcodeRecord(uint8_t*, int32_t, int32_t) { return kCommunicationError; }
-int32_t VTX5_ClearStoredBarcodes(void) { return kCommunicationError; }
+vtx5::ScannerLink& Link() {
+  static vtx5::ScannerLink link;
+  return link;
+}
+
+// No exception may cross the C boundary; the only one to expect is an
+// allocation failure.
+template <typename Operation>
+int32_t Guarded(Operation operation) {
+  try {
+    const std::lock_guard lock(LinkMutex());
+    return operation(Link());
+  } catch (...) {
+    return vtx5::kGeneralError;
+  }
+}
+
+}  // namespace
+
+int32_t VTX5_ProbePort(int32_t port) {
+  return Guarded([&](vtx5::ScannerLink& link) { return link.ProbePort(port); });
+}
+
+int32_t VTX5_ConfigureLink(int32_t mode) {
+  return Guarded([&](vtx5::ScannerLink& link) { return link.ConfigureLink(mode); });
+}
+
+int32_t VTX5_SetTimeout(int32_t milliseconds) {
+  return Guarded([&](vtx5::ScannerLink& link) { return link.SetTimeout(milliseconds); });
+}
+
+int32_t VTX5_OpenPort(int32_t port) {
+  return Guarded([&](vtx5::ScannerLink& link) { return link.OpenPort(port); });
+}
+
+int32_t VTX5_ClosePort(int32_t port) {
+  return Guarded([&](vtx5::ScannerLink& link) { return link.ClosePort(port); });
+}
+
+int32_t VTX5_CountStoredBarcodes(void) {
+  return Guarded([](vtx5::ScannerLink& link) { return link.CountStoredBarcodes(); });
+}
+
+int32_t VTX5_QueryDeviceStatus(uint8_t* status) {
+  return Guarded([&](vtx5::ScannerLink& link) { return link.QueryDeviceStatus(status); });
+}
+
+int32_t VTX5_ReadDeviceIdentity(uint8_t* identity, int32_t size) {
+  return Guarded([&](vtx5::ScannerLink& link) { return link.ReadDeviceIdentity(identity, size); });
+}
+
+int32_t VTX5_QueryTextMode(void) {
+  return Guarded([](vtx5::ScannerLink& link) { return link.QueryTextMode(); });
+}
+
+int32_t VTX5_QueryTrailerMode(void) {
+  return Guarded([](vtx5::ScannerLink& link) { return link.QueryTrailerMode(); });
+}
+
+int32_t VTX5_ReadBarcodeRecord(uint8_t* record, int32_t index, int32_t size) {
+  return Guarded([&](vtx5::ScannerLink& link) { return link.ReadBarcodeRecord(record, index, size); });
+}
+
+int32_t VTX5_ClearStoredBarcodes(void) {
+  return Guarded([](vtx5::ScannerLink& link) { return link.ClearStoredBarcodes(); });
+}
