@@ -1,0 +1,8 @@
+#pragma once
+
+#include <string>
+
+// The installation's default access key for the store API: CONFIG_APP_KEY of
+// section GLOBAL in installation.ini in the program folder. Empty when the
+// file or key is missing or the value is not 26 characters of A-Z and 0-9.
+std::string InstallationDefaultAccessKey(const std::string& programFolder);

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+// Per-user protection of the stored password: a secret box under a random
+// key that only the user's own account can read. Protected values carry a
+// prefix; a value without it is the clear text of an earlier version.
+class PasswordProtector {
+ public:
+  explicit PasswordProtector(std::filesystem::path keyFile);
+
+  // $XDG_DATA_HOME (default ~/.local/share)/veldmark/KVR Companion Application/user.key
+  static std::filesystem::path DefaultKeyFile();
+
+  // The prefix and base64 of nonce and cipher text; an empty clear text is
+  // protected too. Empty only when the key cannot be made or read: the
+  // clear text is never handed back for storing.
+  std::string Protect(const std::string& clearText);
+  // A value without the prefix comes back unchanged; one with the prefix
+  // that does not open under this user's key (another account's, or
+  // damaged) gives empty text.
+  std::string Unprotect(const std::string& stored);
+
+  static bool IsProtected(const std::string& stored);
+
+ private:
+  std::filesystem::path keyFile_;
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+// The machine's folder for data shared by all accounts: $PROGRAMDATA when set
+// and not empty, else /var/lib.
+std::string SharedDataFolder();
+
+// Full path of the settings file: in "veldmark/KVR Companion Application" of
+// the shared data folder, both folders made for all users when missing, or in
+// the program folder when that cannot be had (an empty shared data folder,
+// a folder that cannot be created, a file or symlink in a folder's place).
+std::string ResolveSettingsPath(const std::string& programFolder);
+std::string ResolveSettingsPath(const std::string& programFolder, const std::string& sharedDataFolder);
