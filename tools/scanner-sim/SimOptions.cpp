@@ -1,0 +1,120 @@
+#include "SimOptions.h"
+
+#include <charconv>
+#include <functional>
+#include <map>
+
+namespace scannersim {
+
+const char* const kUsage =
+    "usage: kvr-scanner-sim --link PATH --memory FILE [--serial HEX8] [--text-mode N] [--trailer-mode N]\n"
+    "                       [--silent] [--corrupt-checksum N] [--wrong-byte N] [--hang-up-after N]\n";
+
+namespace {
+
+template <typename Number>
+std::optional<Number> ParseNumber(std::string_view text, Number minimum, Number maximum, int base = 10) {
+  Number value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < minimum ||
+      value > maximum) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::optional<std::array<std::uint8_t, 4>> ParseSerial(std::string_view text) {
+  if (text.size() != 8) {
+    return std::nullopt;
+  }
+  std::array<std::uint8_t, 4> serial{};
+  for (std::size_t i = 0; i < serial.size(); ++i) {
+    const std::optional<unsigned> byte = ParseNumber<unsigned>(text.substr(2 * i, 2), 0, 0xFF, 16);
+    if (!byte) {
+      return std::nullopt;
+    }
+    serial[i] = static_cast<std::uint8_t>(*byte);
+  }
+  return serial;
+}
+
+}  // namespace
+
+ParsedOptions ParseSimOptions(std::span<const std::string_view> args) {
+  SimOptions options;
+  std::string error;
+  const auto mode = [&error](std::string_view name, std::string_view value, std::uint8_t& target) {
+    const std::optional<unsigned> number = ParseNumber<unsigned>(value, 0, 0xFF);
+    if (!number) {
+      error = std::string(name) + " needs a number from 0 to 255, not '" + std::string(value) + "'";
+      return;
+    }
+    target = static_cast<std::uint8_t>(*number);
+  };
+  const auto count = [&error](std::string_view name, std::string_view value,
+                              std::optional<std::uint32_t>& target) {
+    const std::optional<std::uint32_t> number = ParseNumber<std::uint32_t>(value, 1, UINT32_MAX);
+    if (!number) {
+      error = std::string(name) + " needs a count of 1 or more, not '" + std::string(value) + "'";
+      return;
+    }
+    target = number;
+  };
+
+  const std::map<std::string_view, std::function<void(std::string_view, std::string_view)>> withValue{
+      {"--link", [&](std::string_view, std::string_view value) { options.link = value; }},
+      {"--memory", [&](std::string_view, std::string_view value) { options.memory = value; }},
+      {"--serial",
+       [&](std::string_view name, std::string_view value) {
+         const auto serial = ParseSerial(value);
+         if (!serial) {
+           error = std::string(name) + " needs 8 hexadecimal digits, not '" + std::string(value) + "'";
+           return;
+         }
+         options.serial = *serial;
+       }},
+      {"--text-mode",
+       [&](std::string_view name, std::string_view value) { mode(name, value, options.textMode); }},
+      {"--trailer-mode",
+       [&](std::string_view name, std::string_view value) { mode(name, value, options.trailerMode); }},
+      {"--corrupt-checksum",
+       [&](std::string_view name, std::string_view value) {
+         count(name, value, options.corruptChecksumAnswer);
+       }},
+      {"--wrong-byte",
+       [&](std::string_view name, std::string_view value) { count(name, value, options.wrongByteAnswer); }},
+      {"--hang-up-after", [&](std::string_view name,
+                              std::string_view value) { count(name, value, options.hangUpAfterRecords); }},
+  };
+
+  for (std::size_t i = 0; i < args.size() && error.empty(); ++i) {
+    const std::string_view arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      return {std::nullopt, true, {}};
+    }
+    if (arg == "--silent") {
+      options.silent = true;
+      continue;
+    }
+    const auto handler = withValue.find(arg);
+    if (handler == withValue.end()) {
+      error = "unknown argument '" + std::string(arg) + "'";
+    } else if (i + 1 == args.size()) {
+      error = std::string(arg) + " needs a value";
+    } else {
+      handler->second(arg, args[++i]);
+    }
+  }
+  if (error.empty() && options.link.empty()) {
+    error = "--link is missing";
+  }
+  if (error.empty() && options.memory.empty()) {
+    error = "--memory is missing";
+  }
+  if (!error.empty()) {
+    return {std::nullopt, false, error};
+  }
+  return {options, false, {}};
+}
+
+}  // namespace scannersim

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace scannersim {
+
+struct SimOptions {
+  std::filesystem::path link;
+  std::filesystem::path memory;
+  // Identity bytes 4 to 7.
+  std::array<std::uint8_t, 4> serial{0x00, 0x00, 0x00, 0x01};
+  std::uint8_t textMode = 1;
+  std::uint8_t trailerMode = 0;
+  bool silent = false;
+  // Counting answers from 1.
+  std::optional<std::uint32_t> corruptChecksumAnswer;
+  std::optional<std::uint32_t> wrongByteAnswer;
+  // Counting records read.
+  std::optional<std::uint32_t> hangUpAfterRecords;
+};
+
+struct ParsedOptions {
+  std::optional<SimOptions> options;
+  bool help = false;
+  // Set when the arguments are unusable.
+  std::string error;
+};
+
+// args without the program name.
+ParsedOptions ParseSimOptions(std::span<const std::string_view> args);
+
+extern const char* const kUsage;
+
+}  // namespace scannersim
