@@ -1,0 +1,257 @@
+#include <HttpExchange.h>
+#include <TestHttpsServer.h>
+#include <TransferLibrary.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The four lines the shop relies on, picked out of everything sent, in order.
+std::vector<std::string> ShopHeaderLines(const RecordedRequest& request) {
+  std::vector<std::string> lines;
+  for (const std::string& line : request.headerLines) {
+    for (const char* name : {"User-Agent:", "Content-Type:", "sw-access-key:", "sw-context-token:"}) {
+      if (line.rfind(name, 0) == 0) {
+        lines.push_back(line);
+      }
+    }
+  }
+  return lines;
+}
+
+class HttpExchangeTest : public ::testing::Test {
+ protected:
+  HttpExchange Exchange(RequestKind kind, const std::string& target, std::string body = {}) const {
+    HttpExchange exchange;
+    exchange.kind = kind;
+    exchange.address = QByteArray::fromStdString(server.BaseAddress() + target);
+    exchange.body = std::move(body);
+    exchange.applicationKey = "SWSCKEY123";
+    exchange.contextTokenLine = kLoginContextTokenLine;
+    exchange.caBundle = server.CaFile();
+    exchange.limits.connectTimeout = 2s;
+    exchange.limits.stallTime = 1s;
+    return exchange;
+  }
+
+  TransferLibrary library;
+  TestHttpsServer server;
+  TransferHandle handle;
+};
+
+TEST_F(HttpExchangeTest, PostSendsTheFourHeaderLinesInOrderAndTheBodyAsIs) {
+  server.Answer("POST", "/store-api/account/login", {200, R"({"contextToken":"x"})"});
+  const std::string body = "{\"password\":\"p\\\"w\",\"username\":\"J\xC3\xBCrgen\"}";
+
+  const ExchangeOutcome outcome =
+      Exchange(RequestKind::JsonPost, "/store-api/account/login", body).Perform(handle);
+
+  EXPECT_FALSE(outcome.TransportFailed());
+  EXPECT_EQ(outcome.transportText, "No error");
+  EXPECT_EQ(outcome.status, 200);
+  EXPECT_EQ(outcome.response, R"({"contextToken":"x"})");
+  const std::vector<RecordedRequest> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].target, "/store-api/account/login");
+  EXPECT_EQ(requests[0].body, body);
+  EXPECT_EQ(
+      ShopHeaderLines(requests[0]),
+      (std::vector<std::string>{"User-Agent: LumadentBorviaScannerAppC++", "Content-Type: application/json",
+                                "sw-access-key: SWSCKEY123", "sw-context-token: qa-pilotcase-word"}));
+}
+
+TEST_F(HttpExchangeTest, DeleteHasNoBodyButStillTheContentType) {
+  server.Answer("DELETE", "/store-api/checkout/cart", {204, ""});
+  HttpExchange exchange = Exchange(RequestKind::Delete, "/store-api/checkout/cart");
+  exchange.contextTokenLine = ContextTokenLine("Tok3n");
+
+  const ExchangeOutcome outcome = exchange.Perform(handle);
+
+  EXPECT_EQ(outcome.status, 204);
+  EXPECT_EQ(outcome.response, "");
+  const std::vector<RecordedRequest> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "DELETE");
+  EXPECT_EQ(requests[0].body, "");
+  EXPECT_FALSE(requests[0].HasHeader("Content-Length") && requests[0].Header("Content-Length") != "0");
+  EXPECT_EQ(
+      ShopHeaderLines(requests[0]),
+      (std::vector<std::string>{"User-Agent: LumadentBorviaScannerAppC++", "Content-Type: application/json",
+                                "sw-access-key: SWSCKEY123", "sw-context-token: Tok3n"}));
+}
+
+TEST_F(HttpExchangeTest, AReusedHandleCarriesNothingOfTheEarlierRequestOver) {
+  server.Answer("", "/a", {200, "first"});
+  server.Answer("", "/b", {200, "second"});
+  server.Answer("", "/c", {200, "third"});
+  HttpExchange deletion = Exchange(RequestKind::Delete, "/b");
+  deletion.contextTokenLine = ContextTokenLine("one");
+  HttpExchange post = Exchange(RequestKind::JsonPost, "/c", R"({"items":[]})");
+  post.contextTokenLine = ContextTokenLine("two");
+
+  const ExchangeOutcome first = Exchange(RequestKind::JsonPost, "/a", R"({"password":"x"})").Perform(handle);
+  const ExchangeOutcome second = deletion.Perform(handle);
+  const ExchangeOutcome third = post.Perform(handle);
+
+  // Each exchange fills a buffer of its own.
+  EXPECT_EQ(first.response, "first");
+  EXPECT_EQ(second.response, "second");
+  EXPECT_EQ(third.response, "third");
+  const std::vector<RecordedRequest> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[1].method, "DELETE");
+  EXPECT_EQ(requests[1].body, "");
+  EXPECT_EQ(requests[2].method, "POST");
+  EXPECT_EQ(requests[2].body, R"({"items":[]})");
+  for (const RecordedRequest& request : requests) {
+    EXPECT_EQ(ShopHeaderLines(request).size(), 4u) << request.target;
+  }
+  EXPECT_EQ(requests[1].Header("sw-context-token"), "one");
+  EXPECT_EQ(requests[2].Header("sw-context-token"), "two");
+}
+
+TEST_F(HttpExchangeTest, BlankHeaderValuesStillGoOut) {
+  HttpExchange exchange = Exchange(RequestKind::Delete, "/store-api/checkout/cart");
+  exchange.applicationKey.clear();
+  exchange.contextTokenLine = ContextTokenLine("");
+
+  exchange.Perform(handle);
+
+  const std::vector<RecordedRequest> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(ShopHeaderLines(requests[0]), (std::vector<std::string>{"User-Agent: LumadentBorviaScannerAppC++",
+                                                                    "Content-Type: application/json",
+                                                                    "sw-access-key:", "sw-context-token:"}));
+}
+
+TEST_F(HttpExchangeTest, ARedirectIsNotFollowed) {
+  server.Answer("", "/store-api/account/login", {301, "moved", {"Location: /elsewhere"}});
+  server.Answer("", "/elsewhere", {200, "followed"});
+
+  const ExchangeOutcome outcome =
+      Exchange(RequestKind::JsonPost, "/store-api/account/login", "{}").Perform(handle);
+
+  EXPECT_EQ(outcome.status, 301);
+  EXPECT_EQ(outcome.response, "moved");
+  EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+struct BodyCase {
+  const char* name;
+  std::size_t size;
+  std::size_t chunkSize;
+};
+
+class ResponseBodyTest : public HttpExchangeTest, public ::testing::WithParamInterface<BodyCase> {};
+
+TEST_P(ResponseBodyTest, ArrivesWholeAndInOrder) {
+  std::string body;
+  for (std::size_t i = 0; body.size() < GetParam().size; ++i) {
+    body += std::to_string(i) + ",";
+  }
+  body.resize(GetParam().size);
+  ScriptedAnswer answer{200, body};
+  answer.chunkSize = GetParam().chunkSize;
+  server.Answer("", "/store-api/checkout/cart/line-item", answer);
+
+  const ExchangeOutcome outcome =
+      Exchange(RequestKind::JsonPost, "/store-api/checkout/cart/line-item", "{}").Perform(handle);
+
+  EXPECT_EQ(outcome.status, 200);
+  EXPECT_EQ(outcome.response, body);
+}
+
+// The library hands over at most 16 KiB per call, so the large bodies reach
+// the buffer in many pieces whatever the network does.
+INSTANTIATE_TEST_SUITE_P(Bodies, ResponseBodyTest,
+                         ::testing::Values(BodyCase{"Empty", 0, 0}, BodyCase{"SmallChunks", 50, 3},
+                                           BodyCase{"LargeChunks", 300000, 7000},
+                                           BodyCase{"LargePlain", 300000, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HttpExchangeTest, ACertificateFromAnUntrustedAuthorityIsRefused) {
+  server.Answer("", "/store-api/account/login", {200, "{}"});
+  HttpExchange exchange = Exchange(RequestKind::JsonPost, "/store-api/account/login", "{}");
+  exchange.caBundle.clear();
+
+  const ExchangeOutcome outcome = exchange.Perform(handle);
+
+  EXPECT_EQ(outcome.transportResult, CURLE_PEER_FAILED_VERIFICATION);
+  EXPECT_EQ(outcome.transportText, curl_easy_strerror(CURLE_PEER_FAILED_VERIFICATION));
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST(HttpExchangeHostTest, ACertificateForAnotherHostIsRefused) {
+  const TransferLibrary library;
+  TestHttpsServer server({"shop.invalid"});
+  TransferHandle handle;
+  HttpExchange exchange;
+  exchange.address = QByteArray::fromStdString(server.BaseAddress() + "/store-api/account/login");
+  exchange.body = "{}";
+  exchange.caBundle = server.CaFile();
+
+  const ExchangeOutcome outcome = exchange.Perform(handle);
+
+  EXPECT_EQ(outcome.transportResult, CURLE_PEER_FAILED_VERIFICATION);
+  EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(HttpExchangeTest, TheTrustedCertificateServesLocalhostToo) {
+  server.Answer("", "/x", {200, "ok"});
+  HttpExchange exchange = Exchange(RequestKind::JsonPost, "/x", "{}");
+  exchange.address = QByteArray::fromStdString("https://localhost:" + std::to_string(server.Port()) + "/x");
+
+  EXPECT_EQ(exchange.Perform(handle).response, "ok");
+}
+
+TEST_F(HttpExchangeTest, AnEmptyAddressIsAMalformedAddress) {
+  HttpExchange exchange = Exchange(RequestKind::JsonPost, "", "{}");
+  exchange.address = "/store-api/account/login";
+
+  const ExchangeOutcome outcome = exchange.Perform(handle);
+
+  EXPECT_EQ(outcome.transportResult, CURLE_URL_MALFORMAT);
+  EXPECT_EQ(outcome.transportText, "URL using bad/illegal format or missing URL");
+}
+
+TEST_F(HttpExchangeTest, AShopThatNeverAnswersIsAbortedByTheStallLimit) {
+  ScriptedAnswer silence;
+  silence.neverAnswer = true;
+  server.Answer("", "/store-api/account/login", silence);
+
+  const ExchangeOutcome outcome =
+      Exchange(RequestKind::JsonPost, "/store-api/account/login", "{}").Perform(handle);
+
+  EXPECT_EQ(outcome.transportResult, CURLE_OPERATION_TIMEDOUT);
+  EXPECT_EQ(outcome.transportText, "Timeout was reached");
+  EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+TEST_F(HttpExchangeTest, AServerThatNeverStartsTheHandshakeIsAbortedByTheConnectTimeout) {
+  const SilentListener listener;
+  HttpExchange exchange = Exchange(RequestKind::JsonPost, "", "{}");
+  exchange.address = QByteArray::fromStdString("https://127.0.0.1:" + std::to_string(listener.Port()) + "/x");
+  exchange.limits.connectTimeout = 300ms;
+  exchange.limits.stallTime = 60s;
+
+  EXPECT_EQ(exchange.Perform(handle).transportResult, CURLE_OPERATION_TIMEDOUT);
+}
+
+TEST_F(HttpExchangeTest, AClosedConnectionWithoutAnswerIsATransportFailure) {
+  ScriptedAnswer hangUp;
+  hangUp.closeWithoutAnswer = true;
+  server.Answer("", "/x", hangUp);
+
+  const ExchangeOutcome outcome = Exchange(RequestKind::JsonPost, "/x", "{}").Perform(handle);
+
+  EXPECT_EQ(outcome.transportResult, CURLE_GOT_NOTHING);
+  EXPECT_EQ(outcome.status, 0);
+}
+
+}  // namespace
