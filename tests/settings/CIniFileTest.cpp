@@ -5,11 +5,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <ostream>
 #include <random>
 #include <string>
 
 #include "CIniFile.h"
-#include "TempFolder.h"
+#include "SettingsTestSupport.h"
 
 namespace {
 
@@ -30,6 +31,8 @@ struct ValueCase {
   std::int32_t asInt;                 // read with default 1000
   bool asBool;
 };
+
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
 
 class CIniFileValueTest : public CIniFileTest, public testing::WithParamInterface<ValueCase> {};
 

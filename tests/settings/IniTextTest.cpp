@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -16,6 +17,8 @@ struct ReadCase {
   const char* key;
   std::optional<std::string> expected;
 };
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 class IniReadTest : public testing::TestWithParam<ReadCase> {};
 
@@ -64,6 +67,8 @@ struct WriteCase {
   const char* value;
   std::string after;
 };
+
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 
 class IniWriteTest : public testing::TestWithParam<WriteCase> {};
 
