@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -28,11 +29,16 @@ bool IsFolder(const std::string& path) {
 }
 
 std::optional<gid_t> UsersGroup() {
-  std::vector<char> buffer(16384);
-  group entry{};
-  group* found = nullptr;
-  if (::getgrnam_r("users", &entry, buffer.data(), buffer.size(), &found) != 0 || !found) return std::nullopt;
-  return found->gr_gid;
+  for (std::size_t size = 4096; size <= (1u << 24); size *= 4) {
+    std::vector<char> buffer(size);
+    group entry{};
+    group* found = nullptr;
+    const int error = ::getgrnam_r("users", &entry, buffer.data(), buffer.size(), &found);
+    if (error == ERANGE) continue;  // a group with many members
+    if (error != 0 || !found) break;
+    return found->gr_gid;
+  }
+  return std::nullopt;
 }
 
 // Gives the group rwx in acl, updating its entry when one exists already
