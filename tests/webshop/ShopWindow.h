@@ -1,0 +1,34 @@
+#pragma once
+
+#include <ShopForm.h>
+#include <TestHttpsServer.h>
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QWidget>
+#include <chrono>
+
+// The web shop's controls of the main window as real widgets, filled in for
+// a customer of the given server.
+struct ShopWindow {
+  explicit ShopWindow(const TestHttpsServer& server) {
+    userName->setText(QStringLiteral("kunde@example.com"));
+    password->setEchoMode(QLineEdit::Password);
+    password->setText(QStringLiteral("Geheim\"1"));
+    shopAddress->setText(QString::fromStdString(server.BaseAddress()));
+    applicationKey->setReadOnly(true);
+    applicationKey->setText(QStringLiteral("SWSCKEY123"));
+    activityLog->setReadOnly(true);
+    form.caBundle = server.CaFile();
+    form.limits.connectTimeout = std::chrono::seconds(2);
+    form.limits.stallTime = std::chrono::seconds(1);
+  }
+
+  QWidget window;
+  QLineEdit* userName = new QLineEdit(&window);
+  QLineEdit* password = new QLineEdit(&window);
+  QLineEdit* shopAddress = new QLineEdit(&window);
+  QLineEdit* applicationKey = new QLineEdit(&window);
+  QPlainTextEdit* activityLog = new QPlainTextEdit(&window);
+  ShopForm form{userName, password, shopAddress, applicationKey, activityLog, {}, {}};
+};

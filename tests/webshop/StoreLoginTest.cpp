@@ -1,0 +1,310 @@
+#include <ScriptedPrompts.h>
+#include <StoreLogin.h>
+#include <TransferLibrary.h>
+
+#include <QTest>
+#include <iostream>
+#include <sstream>
+
+#include "ShopWindow.h"
+
+Q_DECLARE_METATYPE(LoginWording)
+
+namespace {
+
+constexpr char kLoginTarget[] = "/store-api/account/login";
+
+// Catches what the login writes to the standard error stream.
+class ErrorStreamCapture {
+ public:
+  ErrorStreamCapture() : previous_(std::cerr.rdbuf(captured_.rdbuf())) {}
+  ~ErrorStreamCapture() { std::cerr.rdbuf(previous_); }
+  std::string Text() const { return captured_.str(); }
+
+ private:
+  std::ostringstream captured_;
+  std::streambuf* previous_;
+};
+
+QString Lines(std::initializer_list<QString> lines) {
+  QStringList list(lines);
+  return list.join(QStringLiteral("\r\n"));
+}
+
+}  // namespace
+
+class StoreLoginTest : public QObject {
+  Q_OBJECT
+
+ private:
+  struct Run {
+    std::optional<ShopContext> context;
+    QString log;
+    std::string errors;
+  };
+
+  Run Login(ShopWindow& window, LoginWording wording) {
+    const TransferLibrary library;
+    TransferHandle handle;
+    ActivityLog log(window.activityLog);
+    ErrorStreamCapture errors;
+    Run run;
+    run.context = StoreLogin(handle, log, wording, window.form, prompts);
+    run.log = log.Text();
+    run.errors = errors.Text();
+    return run;
+  }
+
+  ScriptedPrompts prompts;
+
+ private slots:
+  void init() { prompts.Forget(); }
+
+  void theBodyHoldsBothFieldsWhole_data() {
+    QTest::addColumn<QString>("userName");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("umlauts as UTF-8")
+        << QStringLiteral("Jürgen Müller") << QStringLiteral("Paß")
+        << QByteArray("{\"password\":\"Pa\xC3\x9F\",\"username\":\"J\xC3\xBCrgen M\xC3\xBCller\"}");
+    QTest::newRow("quote and backslash escaped")
+        << QStringLiteral("a") << QStringLiteral("x\"y\\z")
+        << QByteArray("{\"password\":\"x\\\"y\\\\z\",\"username\":\"a\"}");
+    QTest::newRow("empty fields") << QString() << QString() << QByteArray(R"({"password":"","username":""})");
+    QTest::newRow("two letters, nothing after them")
+        << QStringLiteral("ab") << QStringLiteral("cd") << QByteArray(R"({"password":"cd","username":"ab"})");
+    QTest::newRow("blanks kept, tab escaped") << QStringLiteral(" u ") << QStringLiteral("\tp ")
+                                              << QByteArray(R"({"password":"\tp ","username":" u "})");
+    QTest::newRow("euro sign beyond Latin-1")
+        << QStringLiteral("€") << QStringLiteral("x")
+        << QByteArray("{\"password\":\"x\",\"username\":\"\xE2\x82\xAC\"}");
+  }
+
+  void theBodyHoldsBothFieldsWhole() {
+    QFETCH(QString, userName);
+    QFETCH(QString, password);
+    QFETCH(QByteArray, body);
+    TestHttpsServer server;
+    server.Answer("POST", kLoginTarget, {200, R"({"contextToken":"t"})"});
+    ShopWindow window(server);
+    window.userName->setText(userName);
+    window.password->setText(password);
+
+    Login(window, LoginWording::CartUpload);
+    Login(window, LoginWording::CartDeletion);
+
+    const std::vector<RecordedRequest> requests = server.Requests();
+    QCOMPARE(requests.size(), 2u);
+    QCOMPARE(QByteArray::fromStdString(requests[0].body), body);
+    QCOMPARE(requests[1].body, requests[0].body);
+    QCOMPARE(requests[0].Header("sw-context-token"), std::string("qa-pilotcase-word"));
+    QCOMPARE(requests[0].Header("sw-access-key"), std::string("SWSCKEY123"));
+  }
+
+  void everyOutcomeIsLogged_data() {
+    QTest::addColumn<LoginWording>("wording");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("logTail");
+    QTest::addColumn<bool>("succeeds");
+    QTest::addColumn<QByteArray>("token");
+    QTest::addColumn<QString>("errorStart");
+
+    const QString authOk = QStringLiteral("Step 2: checking auth response [successful - http 200]");
+    const QString uploadOk = QStringLiteral("Step 2: checking response [successful - http 200]");
+    const QString masked = QStringLiteral("Step 3: obtaining context token [***]");
+    const QString noToken = QStringLiteral("Step 3: error obtaining context token");
+    const QByteArray badCredentials =
+        R"({"errors":[{"status":"401","code":"CHECKOUT__CUSTOMER_AUTH_BAD_CREDENTIALS","title":"Unauthorized","detail":"Invalid username and/or password."}]})";
+
+    QTest::newRow("token, cart deletion")
+        << LoginWording::CartDeletion << 200
+        << QByteArray(R"({"contextToken":"Ab3dEf6hIj9kLm2nOp5qRs8tUv1wXy4z"})") << Lines({authOk, masked})
+        << true << QByteArray("Ab3dEf6hIj9kLm2nOp5qRs8tUv1wXy4z") << QString();
+    QTest::newRow("token, cart upload")
+        << LoginWording::CartUpload << 200 << QByteArray(R"( {"other":[1,2],"contextToken":"tok"} )")
+        << Lines({uploadOk, masked}) << true << QByteArray("tok") << QString();
+    QTest::newRow("empty token succeeds")
+        << LoginWording::CartDeletion << 200 << QByteArray(R"({"contextToken":""})")
+        << Lines({authOk, masked}) << true << QByteArray("") << QString();
+    QTest::newRow("401 with body") << LoginWording::CartDeletion << 401 << badCredentials
+                                   << Lines({QStringLiteral("Step 2: checking response [error - http 401]"),
+                                             QLatin1Char('[') + QString::fromLatin1(badCredentials) +
+                                                 QLatin1Char(']')})
+                                   << false << QByteArray() << QString();
+    QTest::newRow("301 not followed")
+        << LoginWording::CartUpload << 301 << QByteArray("moved")
+        << Lines({QStringLiteral("Step 2: checking response [error - http 301]"), QStringLiteral("[moved]")})
+        << false << QByteArray() << QString();
+    QTest::newRow("error body shown byte by byte")
+        << LoginWording::CartDeletion << 500 << QByteArray("Ung\xC3\xBCltig\r\nZeile")
+        << Lines({QStringLiteral("Step 2: checking response [error - http 500]"),
+                  QStringLiteral("[UngÃ¼ltig"), QStringLiteral("Zeile]")})
+        << false << QByteArray() << QString();
+    QTest::newRow("200 with empty body")
+        << LoginWording::CartDeletion << 200 << QByteArray() << Lines({authOk, noToken}) << false
+        << QByteArray()
+        << QStringLiteral(
+               "[json.exception.parse_error.101] parse error at line 1, column 1: syntax error while "
+               "parsing value - unexpected end of input");
+    QTest::newRow("no token member") << LoginWording::CartUpload << 200 << QByteArray(R"({"token":"abc"})")
+                                     << Lines({uploadOk, noToken}) << false << QByteArray()
+                                     << QStringLiteral(
+                                            "[json.exception.out_of_range.403] key 'contextToken' not found");
+    QTest::newRow("numeric token")
+        << LoginWording::CartDeletion << 200 << QByteArray(R"({"contextToken":42})")
+        << Lines({authOk, noToken}) << false << QByteArray()
+        << QStringLiteral("[json.exception.type_error.302] type must be string, but is number");
+    QTest::newRow("not an object") << LoginWording::CartDeletion << 200 << QByteArray(R"(["contextToken"])")
+                                   << Lines({authOk, noToken}) << false << QByteArray()
+                                   << QStringLiteral(
+                                          "[json.exception.type_error.304] cannot use at() with array");
+    QTest::newRow("something after the value")
+        << LoginWording::CartDeletion << 200 << QByteArray(R"({"contextToken":"a"}{})")
+        << Lines({authOk, noToken}) << false << QByteArray()
+        << QStringLiteral("[json.exception.parse_error.101] parse error at line 1, column 21");
+    QTest::newRow("comment")
+        << LoginWording::CartDeletion << 200 << QByteArray(R"(/*x*/{"contextToken":"a"})")
+        << Lines({authOk, noToken}) << false << QByteArray()
+        << QStringLiteral(
+               "[json.exception.parse_error.101] parse error at line 1, column 1: syntax error while "
+               "parsing value - invalid literal");
+  }
+
+  void everyOutcomeIsLogged() {
+    QFETCH(LoginWording, wording);
+    QFETCH(int, status);
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, logTail);
+    QFETCH(bool, succeeds);
+    QFETCH(QByteArray, token);
+    QFETCH(QString, errorStart);
+    TestHttpsServer server;
+    server.Answer("POST", kLoginTarget, {status, answer.toStdString(), {"Location: /elsewhere"}});
+    ShopWindow window(server);
+    window.activityLog->setPlainText(QStringLiteral("previous operation"));
+
+    const Run run = Login(window, wording);
+
+    const QString expected = Lines({QStringLiteral("Step 1: Auth to webshop [successful]"),
+                                    QStringLiteral("[url='%1/store-api/account/login']")
+                                        .arg(QString::fromStdString(server.BaseAddress())),
+                                    logTail});
+    QCOMPARE(run.log, expected);
+    QCOMPARE(window.activityLog->toPlainText(),
+             QString(expected).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    QCOMPARE(run.context.has_value(), succeeds);
+    if (succeeds) {
+      QCOMPARE(QByteArray::fromStdString(run.context->token), token);
+    }
+    QCOMPARE(server.Requests().size(), 1u);
+
+    const bool errorStatus = status != 200;
+    QCOMPARE(prompts.Shown().size(), errorStatus ? 1u : 0u);
+    if (errorStatus) {
+      const Prompt& notice = prompts.Shown().front();
+      QCOMPARE(notice.icon, PromptIcon::Warning);
+      QCOMPARE(notice.buttons, PromptButtons::Ok);
+      QVERIFY(notice.topmost);
+      QVERIFY(!notice.caption.isEmpty());
+      QCOMPARE(notice.text,
+               QStringLiteral(
+                   "Authentifizierung fehlgeschlagen! Bitte prüfen Sie:\r\n\r\n1. Internetverbindung\r\n2. "
+                   "Benutzername und Passwort\r\n3. Link zum Webshop (https://shop.example.com/store-api/)"));
+    }
+
+    if (errorStart.isEmpty()) {
+      QCOMPARE(run.errors, std::string());
+    } else {
+      const std::string start = "JSON Parsing error: " + errorStart.toStdString();
+      QVERIFY2(run.errors.rfind(start, 0) == 0, run.errors.c_str());
+      QCOMPARE(std::count(run.errors.begin(), run.errors.end(), '\n'), 1);
+      QVERIFY(run.errors.back() == '\n');
+    }
+
+    // Neither the password nor the token ever shows.
+    for (const QString& secret :
+         {window.password->text(), QStringLiteral("Ab3dEf6h"), QStringLiteral("tok]")}) {
+      QVERIFY(!run.log.contains(secret));
+      QVERIFY(!QString::fromStdString(run.errors).contains(secret));
+    }
+  }
+
+  void aTransportFailureLogsOnlyTheWordingsLine_data() {
+    QTest::addColumn<LoginWording>("wording");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("cart deletion") << LoginWording::CartDeletion
+                                   << QStringLiteral("Step 2: checking auth response [error]");
+    QTest::newRow("cart upload") << LoginWording::CartUpload
+                                 << QStringLiteral("Step 2: checking response [error]");
+  }
+
+  void aTransportFailureLogsOnlyTheWordingsLine() {
+    QFETCH(LoginWording, wording);
+    QFETCH(QString, line);
+    TestHttpsServer server;
+    ScriptedAnswer hangUp;
+    hangUp.closeWithoutAnswer = true;
+    server.Answer("POST", kLoginTarget, hangUp);
+    ShopWindow window(server);
+
+    const Run run = Login(window, wording);
+
+    QVERIFY(!run.context);
+    QCOMPARE(run.log, Lines({QStringLiteral("Step 1: Auth to webshop [successful]"),
+                             QStringLiteral("[url='%1/store-api/account/login']")
+                                 .arg(QString::fromStdString(server.BaseAddress())),
+                             line}));
+    QVERIFY(prompts.Shown().empty());
+    QCOMPARE(run.errors, std::string());
+  }
+
+  void theAddressIsTheFieldTextAndThePath_data() {
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("urlLine");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("no slash at the end") << QString() << QStringLiteral("%1/store-api/account/login")
+                                         << QStringLiteral("/store-api/account/login");
+    QTest::newRow("slash at the end doubles")
+        << QStringLiteral("/") << QStringLiteral("%1//store-api/account/login")
+        << QStringLiteral("//store-api/account/login");
+    QTest::newRow("path kept, blank not trimmed")
+        << QStringLiteral("/shop ") << QStringLiteral("%1/shop /store-api/account/login") << QString();
+  }
+
+  void theAddressIsTheFieldTextAndThePath() {
+    QFETCH(QString, suffix);
+    QFETCH(QString, urlLine);
+    QFETCH(QString, target);
+    TestHttpsServer server;
+    server.Answer("POST", target.toStdString(), {200, R"({"contextToken":"t"})"});
+    ShopWindow window(server);
+    window.shopAddress->setText(window.shopAddress->text() + suffix);
+
+    const Run run = Login(window, LoginWording::CartUpload);
+
+    QCOMPARE(run.log.split(QStringLiteral("\r\n")).at(1),
+             QStringLiteral("[url='%1']").arg(urlLine.arg(QString::fromStdString(server.BaseAddress()))));
+    if (!target.isEmpty()) {
+      QVERIFY(run.context.has_value());
+      QCOMPARE(server.Requests().at(0).target, target.toStdString());
+    }
+  }
+
+  void anEmptyShopAddressIsATransportFailure() {
+    TestHttpsServer server;
+    ShopWindow window(server);
+    window.shopAddress->clear();
+
+    const Run run = Login(window, LoginWording::CartDeletion);
+
+    QVERIFY(!run.context);
+    QCOMPARE(run.log, Lines({QStringLiteral("Step 1: Auth to webshop [successful]"),
+                             QStringLiteral("[url='/store-api/account/login']"),
+                             QStringLiteral("Step 2: checking auth response [error]")}));
+    QVERIFY(server.Requests().empty());
+  }
+};
+
+QTEST_MAIN(StoreLoginTest)
+#include "StoreLoginTest.moc"
