@@ -5,7 +5,9 @@
 
 bool CKVR7100_DEMOApp::InitInstance() {
   Vtx5ScannerLibrary scannerLibrary;
-  CKVR7100_DEMODlg dialog(DialogServices{.scannerLibrary = &scannerLibrary});
+  DialogServices services;
+  services.scannerLibrary = &scannerLibrary;
+  CKVR7100_DEMODlg dialog(services);
   dialog.DoModal();
   return false;
 }

@@ -24,7 +24,7 @@ QWidget* CreateEditField(const ControlSpec& spec, QWidget* parent) {
   }
   auto* edit = new QLineEdit(parent);
   edit->setReadOnly((spec.style & kReadOnly) != 0);
-  if ((spec.style & kPassword) != 0) {
+  if ((spec.style & kMasked) != 0) {
     edit->setEchoMode(QLineEdit::Password);
   }
   return edit;

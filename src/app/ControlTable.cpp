@@ -11,7 +11,7 @@ const std::array kControls{
     ControlSpec{kReadScanner, ControlKind::PushButton, "Scanner auslesen", {8, 206, 135, 12}, kDisabled},
     ControlSpec{kClearScanner, ControlKind::PushButton, "Scanner leeren", {8, 218, 135, 12}, kDisabled},
     ControlSpec{kStatic, ControlKind::Label, "Webshop-URL:", {10, 180, 120, 10}, kNoStyle},
-    ControlSpec{kPassword, ControlKind::EditField, "", {10, 167, 224, 12}, kTabStop | kPassword},
+    ControlSpec{kPassword, ControlKind::EditField, "", {10, 167, 224, 12}, kTabStop | kMasked},
     ControlSpec{kUploadCart, ControlKind::PushButton, "Artikel in den Warenkorb legen", {8, 267, 135, 12}, kTabStop},
     ControlSpec{kUserName, ControlKind::EditField, "", {10, 142, 224, 12}, kTabStop},
     ControlSpec{kPortSelector, ControlKind::ComboBox, "", {8, 231, 134, 30}, kTabStop},

@@ -26,7 +26,7 @@ enum ControlStyle : unsigned {
   kNoStyle = 0,
   kTabStop = 1U << 0,
   kDisabled = 1U << 1,
-  kPassword = 1U << 2,
+  kMasked = 1U << 2,
   kReadOnly = 1U << 3,
   kMultiLine = 1U << 4,
 };
