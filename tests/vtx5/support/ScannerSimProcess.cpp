@@ -4,7 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +30,11 @@ int MillisecondsUntil(Clock::time_point deadline) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return left <= 0 ? 0 : static_cast<int>(left);
 }
+
+// Debian 12's <sys/pidfd.h> declares these without C linkage for C++.
+int PidFdOpen(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+
+void PidFdSignal(int pidFd, int signal) { ::syscall(SYS_pidfd_send_signal, pidFd, signal, nullptr, 0); }
 
 int ExitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
 
@@ -91,7 +96,7 @@ pid_t Spawn(const std::vector<std::string>& arguments, int standardOutput, int s
 }
 
 int OpenPidFd(pid_t pid) {
-  const int fd = pidfd_open(pid, 0);
+  const int fd = PidFdOpen(pid);
   if (fd < 0) {
     const std::runtime_error error = SystemError("pidfd_open");
     ::kill(pid, SIGKILL);
@@ -161,10 +166,10 @@ std::optional<int> ScannerSimProcess::WaitForExit(std::chrono::milliseconds time
 int ScannerSimProcess::Stop() {
   if (!exitCode_) {
     // Signalling through the pidfd cannot hit a recycled process id.
-    pidfd_send_signal(pidFd_, SIGTERM, nullptr, 0);
+    PidFdSignal(pidFd_, SIGTERM);
     exitCode_ = Reap(pid_, pidFd_, kDefaultReadyTimeout);
     if (!exitCode_) {
-      pidfd_send_signal(pidFd_, SIGKILL, nullptr, 0);
+      PidFdSignal(pidFd_, SIGKILL);
       int status = 0;
       ::waitpid(pid_, &status, 0);
       exitCode_ = ExitCodeOf(status);
@@ -215,7 +220,7 @@ ScannerSimRun RunScannerSim(const std::vector<std::string>& arguments, std::chro
   }
   run.exitCode = Reap(pid, pidFd, std::chrono::milliseconds(MillisecondsUntil(deadline)));
   if (!run.exitCode) {
-    pidfd_send_signal(pidFd, SIGKILL, nullptr, 0);
+    PidFdSignal(pidFd, SIGKILL);
     ::waitpid(pid, nullptr, 0);
   }
   ::close(pidFd);
