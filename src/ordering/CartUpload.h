@@ -1,0 +1,20 @@
+#pragma once
+
+#include <Desktop.h>
+#include <ShopForm.h>
+#include <UserPrompts.h>
+
+class QCheckBox;
+class QListWidget;
+class ScannerLink;
+
+// Handler of "Artikel in den Warenkorb legen" (button 1069): after
+// confirmation it logs in, sends the listed barcodes as cart line items in one
+// request and, when the shop takes them, opens the checkout page and erases
+// the scanner.
+void UploadCart(const ShopForm& form, const QListWidget& barcodeList, const QCheckBox& sumUp,
+                ScannerLink& scanner, UserPrompts& prompts, Desktop& desktop);
+
+// The notice shown instead of erasing when the scanner holds other barcodes
+// than the list that was sent.
+Prompt NewScansKeptNotice();
