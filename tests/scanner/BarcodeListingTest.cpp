@@ -1,0 +1,269 @@
+#include <ScriptedScannerLibrary.h>
+
+#include <QtTest>
+
+#include "LinkHarness.h"
+
+namespace {
+
+using Record = ScriptedScannerLibrary::Record;
+
+const QString kClearCaption = QStringLiteral("Gescannte Barcodes löschen?");
+const QString kClearText = QStringLiteral(
+    "Achtung: mit dieser Aktion werden alle Barcodes vom Scanner gelöscht. Diese Aktion kann nicht mehr "
+    "rückgängig gemacht werden!\r\n\r\nMöchten Sie alle Barcodes vom Scanner löschen?");
+
+}  // namespace
+
+class BarcodeListingTest : public QObject {
+  Q_OBJECT
+
+ private:
+  ScriptedScannerLibrary library_;
+  std::unique_ptr<LinkHarness> harness_;
+
+  QStringList Calls() const { return ToStringList(library_.Calls()); }
+
+  // COM3 open, then a listing of the records A, B.
+  void StartWithOpenPort() {
+    harness_->AddPortNode(3);
+    library_.SetProbeAnswer(3, true);
+    library_.SetRecords({Record::Text("A"), Record::Text("B")});
+    harness_->StartUp();
+    QCOMPARE(harness_->Rows(), QStringList({"2 Barcode(s) gescannt:", "A", "B"}));
+    library_.ForgetCalls();
+  }
+
+ private slots:
+  void init() {
+    library_ = ScriptedScannerLibrary();
+    harness_ = std::make_unique<LinkHarness>(library_);
+  }
+  void cleanup() { harness_.reset(); }
+
+  void listingCallsInOrder() {
+    library_.SetRecords({Record::Text("4006381333931"), Record::Text("1234567")});
+    library_.SetIdentity({9, 9, 9, 9, 0x00, 0x0A, 0x1B, 0x2C, 9});
+
+    harness_->link->ListBarcodes(ListingMode::StartUp);
+
+    QCOMPARE(Calls(), QStringList({"CountStoredBarcodes()", "QueryDeviceStatus()", "ReadDeviceIdentity(9)",
+                                   "QueryTextMode()", "QueryTrailerMode()", "ReadBarcodeRecord(0, 2501)",
+                                   "ReadBarcodeRecord(1, 2501)"}));
+    QCOMPARE(harness_->Rows(), QStringList({"2 Barcode(s) gescannt:", "4006381333931", "1234567"}));
+    QCOMPARE(harness_->link->DeviceSerial(), QStringLiteral("0A1B2C"));
+    QCOMPARE(harness_->link->LastListedCount(), std::optional<std::int32_t>(2));
+  }
+
+  void rows_data() {
+    QTest::addColumn<bool>("readMode");
+    QTest::addColumn<int>("textMode");
+    QTest::addColumn<int>("trailerMode");
+    QTest::addColumn<std::vector<Record>>("records");
+    QTest::addColumn<QStringList>("rows");
+    const std::vector<Record> withGap{Record::Text("A1"), Record::Empty(), Record::Text("C3")};
+    QTest::newRow("start-up, a record without data")
+        << false << 1 << 0 << withGap << QStringList({"3 Barcode(s) gescannt:", "A1", "C3"});
+    QTest::newRow("read, a record without data")
+        << true << 1 << 0 << withGap << QStringList({"3 Barcode(s) ausgelesen", "A1", "C3"});
+    QTest::newRow("TAB as four spaces") << true << 1 << 0 << std::vector<Record>{Record::Text("A\tB\t")}
+                                        << QStringList({"1 Barcode(s) ausgelesen", "A    B    "});
+    QTest::newRow("text mode 0") << true << 0 << 0 << std::vector<Record>{Record::Text("A1")}
+                                 << QStringList({"1 Barcode(s) ausgelesen", ""});
+    QTest::newRow("trailer mode") << true << 1 << 1 << std::vector<Record>{Record::Text("ABCDtttt")}
+                                  << QStringList({"1 Barcode(s) ausgelesen", "ABCD"});
+    QTest::newRow("nothing stored, start-up")
+        << false << 1 << 0 << std::vector<Record>{} << QStringList({"keine Barcodes gefunden"});
+    QTest::newRow("nothing stored, read")
+        << true << 1 << 0 << std::vector<Record>{} << QStringList({"keine Barcodes gefunden"});
+  }
+  void rows() {
+    QFETCH(bool, readMode);
+    QFETCH(int, textMode);
+    QFETCH(int, trailerMode);
+    QFETCH(std::vector<Record>, records);
+    QFETCH(QStringList, rows);
+    harness_->barcodeList->addItem(QStringLiteral("earlier row"));
+    library_.SetRecords(records);
+    library_.SetTextMode(textMode);
+    library_.SetTrailerMode(trailerMode);
+
+    harness_->link->ListBarcodes(readMode ? ListingMode::Read : ListingMode::StartUp);
+
+    QCOMPARE(harness_->Rows(), rows);
+    QCOMPARE(harness_->link->LastListedCount(),
+             std::optional<std::int32_t>(static_cast<int>(records.size())));
+    QVERIFY(harness_->prompts.Shown().empty());
+  }
+
+  void emptyScannerKeepsSerialAndAsksNoFileName() {
+    harness_->link->SetSaveFlag(true);
+    harness_->WriteSetting("SAVE_FILE_PATH",
+                           harness_->FilePath(QStringLiteral("#SERIAL#.txt")).toStdString());
+    harness_->link->LoadSavePath();
+    library_.SetRecords({Record::Text("A")});
+    library_.SetIdentity({0, 0, 0, 0, 0x01, 0x0A, 0x1B, 0x2C, 0});
+    harness_->link->ReadScanner();
+    QCOMPARE(harness_->link->DeviceSerial(), QStringLiteral("10A1B2C"));
+    QCOMPARE(harness_->prompts.SaveDialogsShown(), 1);
+    library_.SetRecords({});
+    library_.SetIdentity({});
+    library_.ForgetCalls();
+
+    harness_->link->ReadScanner();
+
+    QCOMPARE(Calls(), QStringList({"CountStoredBarcodes()", "QueryDeviceStatus()"}));
+    QCOMPARE(harness_->Rows(), QStringList({"keine Barcodes gefunden"}));
+    QCOMPARE(harness_->link->DeviceSerial(), QStringLiteral("10A1B2C"));
+    QCOMPARE(harness_->prompts.SaveDialogsShown(), 1);
+  }
+
+  void statusCodes_data() {
+    QTest::addColumn<bool>("fromStatusQuery");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    const std::pair<int, const char*> table[] = {
+        {-1, "Communication error!"},    {-2, "Bad parameter!"},   {-3, "Setup error!"},
+        {-4, "Invalid command number!"}, {-7, "Checksum error!"},  {-8, "Wrong character received!"},
+        {-9, "General error!"},          {-5, "Unknown error!!!"}, {-6, "Unknown error!!!"},
+        {-100, "Unknown error!!!"},
+    };
+    for (const auto& [code, text] : table) {
+      QTest::addRow("count %d", code) << false << code << text;
+    }
+    QTest::newRow("status -1") << true << -1 << "Communication error!";
+    QTest::newRow("status -7") << true << -7 << "Checksum error!";
+  }
+  void statusCodes() {
+    QFETCH(bool, fromStatusQuery);
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    StartWithOpenPort();
+    if (fromStatusQuery) {
+      library_.QueueStatus(code);
+    } else {
+      library_.QueueCount(code);
+    }
+
+    harness_->link->ReadScanner();
+
+    QCOMPARE(harness_->prompts.ShownTexts(), QStringList({text}));
+    const Prompt& box = harness_->prompts.Shown().front();
+    QCOMPARE(box.icon, PromptIcon::Error);
+    QCOMPARE(box.caption, QStringLiteral("Error"));
+    QVERIFY(box.topmost);
+    QStringList calls({"CountStoredBarcodes()"});
+    if (fromStatusQuery) {
+      calls.append("QueryDeviceStatus()");
+    }
+    if (code == -1) {
+      calls.append("ClosePort(3)");
+    }
+    QCOMPARE(Calls(), calls);
+    // A failed listing leaves the list and its count as they were.
+    QCOMPARE(harness_->Rows(), QStringList({"2 Barcode(s) gescannt:", "A", "B"}));
+    QCOMPARE(harness_->link->LastListedCount(), std::optional<std::int32_t>(2));
+    QCOMPARE(harness_->portSelector->isEnabled(), code == -1);
+    QCOMPARE(harness_->link->OpenedPort(), code == -1 ? -1 : 3);
+  }
+
+  void statusTextsOfPositiveCodes_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0") << 0 << "Status OK";
+    QTest::newRow("2") << 2 << "File not found!";
+    QTest::newRow("5") << 5 << "Access denied!";
+    QTest::newRow("6") << 6 << "Couldn't open file for writing";
+    QTest::newRow("1") << 1 << "Unknown error!!!";
+  }
+  void statusTextsOfPositiveCodes() {
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    StartWithOpenPort();
+
+    harness_->link->ShowScannerStatus(code);
+
+    QCOMPARE(harness_->prompts.ShownTexts(), QStringList({text}));
+    QVERIFY(Calls().isEmpty());
+    QCOMPARE(harness_->link->OpenedPort(), 3);
+    QVERIFY(!harness_->portSelector->isEnabled());
+  }
+
+  void communicationErrorWithoutOpenPortClosesNothing() {
+    library_.QueueCount(-1);
+
+    harness_->link->ReadScanner();
+
+    QCOMPARE(Calls(), QStringList({"CountStoredBarcodes()"}));
+    QVERIFY(harness_->portSelector->isEnabled());
+    QCOMPARE(harness_->link->OpenedPort(), -1);
+    QCOMPARE(harness_->link->LastListedCount(), std::nullopt);
+    QVERIFY(harness_->Rows().isEmpty());
+  }
+
+  void clearConfirmation_data() {
+    QTest::addColumn<PromptAnswer>("answer");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QStringList>("rows");
+    const QStringList listed{"2 Barcode(s) gescannt:", "A", "B"};
+    QTest::newRow("No") << PromptAnswer::No << QStringList() << listed;
+    QTest::newRow("Cancel") << PromptAnswer::Cancel << QStringList() << listed;
+    QTest::newRow("Yes") << PromptAnswer::Yes
+                         << QStringList(
+                                {"ClearStoredBarcodes()", "CountStoredBarcodes()", "QueryDeviceStatus()"})
+                         << QStringList({"keine Barcodes gefunden"});
+  }
+  void clearConfirmation() {
+    QFETCH(PromptAnswer, answer);
+    QFETCH(QStringList, calls);
+    QFETCH(QStringList, rows);
+    StartWithOpenPort();
+    harness_->prompts.QueueAnswer(answer);
+
+    harness_->link->ConfirmAndClearScanner();
+
+    QCOMPARE(harness_->prompts.Shown().size(), std::size_t{1});
+    const Prompt& box = harness_->prompts.Shown().front();
+    QCOMPARE(box.caption, kClearCaption);
+    QCOMPARE(box.text, kClearText);
+    QCOMPARE(box.icon, PromptIcon::Warning);
+    QCOMPARE(box.buttons, PromptButtons::YesNoCancel);
+    QVERIFY(box.topmost);
+    QCOMPARE(Calls(), calls);
+    QCOMPARE(harness_->Rows(), rows);
+  }
+
+  void failedClearingListsWhatRemains() {
+    StartWithOpenPort();
+    harness_->link->SetSaveFlag(true);
+    const QString file = harness_->FilePath(QStringLiteral("left.txt"));
+    harness_->prompts.QueueSaveFileName(file);
+    library_.QueueClearResult(-9);
+
+    harness_->link->ClearScanner();
+
+    QCOMPARE(harness_->prompts.ShownTexts(), QStringList({"General error!"}));
+    QCOMPARE(harness_->prompts.SaveDialogsShown(), 1);
+    QCOMPARE(harness_->Rows(), QStringList({"2 Barcode(s) ausgelesen", "A", "B"}));
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), QByteArray("A\r\nB\r\n"));
+    QCOMPARE(harness_->link->OpenedPort(), 3);
+  }
+
+  void clearingCommunicationErrorClosesThePort() {
+    StartWithOpenPort();
+    library_.QueueClearResult(-1);
+    library_.QueueCount(-1);
+
+    harness_->link->ClearScanner();
+
+    QCOMPARE(harness_->prompts.ShownTexts(), QStringList({"Communication error!", "Communication error!"}));
+    // The second error finds the port already closed.
+    QCOMPARE(Calls(), QStringList({"ClearStoredBarcodes()", "ClosePort(3)", "CountStoredBarcodes()"}));
+    QVERIFY(harness_->portSelector->isEnabled());
+  }
+};
+
+QTEST_MAIN(BarcodeListingTest)
+#include "BarcodeListingTest.moc"
