@@ -156,7 +156,8 @@ bool CKVR7100_DEMODlg::OnInitDialog() {
 
 void CKVR7100_DEMODlg::FillTextFields(const CIniFile& ini) {
   FillField(control_id::kUserName, FromUtf8(ini.GetString(settings_keys::kUserName)));
-  FillField(control_id::kPassword, FromUtf8(passwordProtector_->Unprotect(ini.GetString(settings_keys::kPassword))));
+  FillField(control_id::kPassword,
+            FromUtf8(passwordProtector_->Unprotect(ini.GetString(settings_keys::kPassword))));
   FillField(control_id::kShopAddress, FromUtf8(ini.GetString(settings_keys::kShopAddress)));
   FillField(control_id::kApplicationKey, FromUtf8(ini.GetString(settings_keys::kApplicationKey)));
   if (ini.GetString(settings_keys::kApplicationKey).empty()) {
@@ -172,14 +173,15 @@ void CKVR7100_DEMODlg::StartScannerLink(const CIniFile& ini, bool autoOpen) {
       ControlAs<QPushButton>(control_id::kReadScanner),
       ControlAs<QPushButton>(control_id::kClearScanner),
   };
-  scannerLink_ =
-      std::make_unique<ScannerLink>(library, *services_.prompts, scannerControls, m_strIniPath, programFolder_);
+  scannerLink_ = std::make_unique<ScannerLink>(library, *services_.prompts, scannerControls, m_strIniPath,
+                                               programFolder_);
   scannerLink_->SetSaveFlag(saveFile_);
 
   // Watching starts before discovery so that no port slips between the two.
   portWatcher_ = new SerialPortWatcher(this);
-  connect(portWatcher_, &SerialPortWatcher::PortChanged, this,
-          [this](PortEvent event, const QString& portName) { scannerLink_->HandlePortChange(event, portName); });
+  connect(
+      portWatcher_, &SerialPortWatcher::PortChanged, this,
+      [this](PortEvent event, const QString& portName) { scannerLink_->HandlePortChange(event, portName); });
 
   scannerLink_->DiscoverPorts();
   scannerLink_->LoadSavePath();

@@ -12,13 +12,16 @@ const std::array kControls{
     ControlSpec{kClearScanner, ControlKind::PushButton, "Scanner leeren", {8, 218, 135, 12}, kDisabled},
     ControlSpec{kStatic, ControlKind::Label, "Webshop-URL:", {10, 180, 120, 10}, kNoStyle},
     ControlSpec{kPassword, ControlKind::EditField, "", {10, 167, 224, 12}, kTabStop | kMasked},
-    ControlSpec{kUploadCart, ControlKind::PushButton, "Artikel in den Warenkorb legen", {8, 267, 135, 12}, kTabStop},
+    ControlSpec{
+        kUploadCart, ControlKind::PushButton, "Artikel in den Warenkorb legen", {8, 267, 135, 12}, kTabStop},
     ControlSpec{kUserName, ControlKind::EditField, "", {10, 142, 224, 12}, kTabStop},
     ControlSpec{kPortSelector, ControlKind::ComboBox, "", {8, 231, 134, 30}, kTabStop},
     ControlSpec{kStatic, ControlKind::Label, "Benutzername:", {10, 133, 64, 8}, kNoStyle},
     ControlSpec{kStatic, ControlKind::Label, "Passwort:", {10, 157, 120, 10}, kNoStyle},
-    ControlSpec{kActivityLog, ControlKind::EditField, "", {240, 206, 162, 75}, kTabStop | kMultiLine | kReadOnly},
-    ControlSpec{kDeleteCart, ControlKind::PushButton, "Webshop-Warenkorb löschen", {8, 244, 135, 12}, kTabStop},
+    ControlSpec{
+        kActivityLog, ControlKind::EditField, "", {240, 206, 162, 75}, kTabStop | kMultiLine | kReadOnly},
+    ControlSpec{
+        kDeleteCart, ControlKind::PushButton, "Webshop-Warenkorb löschen", {8, 244, 135, 12}, kTabStop},
     ControlSpec{kStatic, ControlKind::Label, "Applikationskey:", {243, 143, 51, 8}, kNoStyle},
     ControlSpec{kStatic, ControlKind::Label, "Einstellungen", {243, 132, 64, 8}, kNoStyle},
     ControlSpec{kShopAddress, ControlKind::EditField, "", {8, 190, 226, 12}, kTabStop},

@@ -1,0 +1,264 @@
+#include <CIniFile.h>
+#include <CKVR7100_DEMODlg.h>
+#include <ControlTable.h>
+#include <ScannerSimProcess.h>
+#include <ScriptedPrompts.h>
+#include <ScriptedScannerLibrary.h>
+#include <SettingsKeys.h>
+#include <Vtx5ScannerLibrary.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+namespace {
+
+constexpr const char* kInstallationKey = "SWSCKVRCOMPANIONDEMOKEY123";
+
+QString FileText(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(bytes);
+}
+
+QStringList Rows(const QListWidget& list) {
+  QStringList rows;
+  for (int i = 0; i < list.count(); ++i) {
+    rows.append(list.item(i)->text());
+  }
+  return rows;
+}
+
+}  // namespace
+
+// The main window on the offscreen platform, with its settings, key file and
+// serial folder in a temporary folder of its own.
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> folder_;
+  ScriptedScannerLibrary scanner_;
+  ScriptedPrompts prompts_;
+  RecordingDesktop desktop_;
+
+  QString Path(const QString& name) const { return folder_->filePath(name); }
+  QString SettingsFile() const {
+    return Path(QStringLiteral("shared/veldmark/KVR Companion Application/KVR_APPL.INI"));
+  }
+  std::string Setting(const char* key) const {
+    CIniFile ini;
+    ini.SetFileName(SettingsFile().toStdString());
+    return ini.GetString(key);
+  }
+  void PresetSettings(const QByteArray& text) {
+    QVERIFY(QDir().mkpath(QFileInfo(SettingsFile()).path()));
+    WriteFile(SettingsFile(), text);
+  }
+  std::unique_ptr<CKVR7100_DEMODlg> StartDialog(ScannerLibrary& library) {
+    DialogServices services;
+    services.scannerLibrary = &library;
+    services.prompts = &prompts_;
+    services.desktop = &desktop_;
+    services.programFolder = Path(QStringLiteral("program")).toStdString();
+    auto dialog = std::make_unique<CKVR7100_DEMODlg>(services);
+    dialog->OnInitDialog();
+    return dialog;
+  }
+  template <typename Widget>
+  static Widget* ControlOf(const CKVR7100_DEMODlg& dialog, int id) {
+    return qobject_cast<Widget*>(dialog.Control(id));
+  }
+
+ private slots:
+  void init() {
+    folder_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir().mkpath(Path(QStringLiteral("shared"))));
+    QVERIFY(QDir().mkpath(Path(QStringLiteral("program"))));
+    QVERIFY(QDir().mkpath(Path(QStringLiteral("dev"))));
+    qputenv("PROGRAMDATA", Path(QStringLiteral("shared")).toUtf8());
+    qputenv("XDG_DATA_HOME", Path(QStringLiteral("userdata")).toUtf8());
+    qputenv("KVR_SERIAL_DIR", Path(QStringLiteral("dev")).toUtf8());
+    WriteFile(Path(QStringLiteral("program/installation.ini")),
+              QByteArray("[GLOBAL]\nCONFIG_APP_KEY=") + kInstallationKey + "\n");
+    scanner_ = ScriptedScannerLibrary();
+    prompts_ = ScriptedPrompts();
+    desktop_.opened.clear();
+  }
+
+  void firstStartCreatesTheSettingsFile() {
+    const auto dialog = StartDialog(scanner_);
+
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Lumadent Borvia | SCAN TO ONLINE SHOP"));
+    QCOMPARE(QString::fromStdString(dialog->IniPath()), SettingsFile());
+    const QString text = FileText(SettingsFile());
+    QVERIFY2(text.contains(QStringLiteral("\nUSERNAME_INPUT=\n")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("\nREST_API_BASKET_URL=\n")), qPrintable(text));
+    QCOMPARE(Setting(settings_keys::kApplicationKey), std::string(kInstallationKey));
+    QCOMPARE(ControlOf<QLineEdit>(*dialog, control_id::kApplicationKey)->text(), QString(kInstallationKey));
+    // Even an empty password is stored protected, never as clear text.
+    QVERIFY(Setting(settings_keys::kPassword).starts_with("dpapi1:"));
+    QVERIFY(prompts_.Shown().empty());
+  }
+
+  void startUpFillsTheWindowAndProtectsAnOldClearPassword() {
+    PresetSettings(
+        "[GLOBAL]\r\nUSERNAME_INPUT=Praxis M\xc3\xbcller\r\nPASSWORD_INPUT=geheim\"1\r\n"
+        "REST_API_BASKET_URL=https://shop.example/\r\nCONFIG_APP_KEY=OWNKEY\r\nSUM_UP_PRODUCTS=yes\r\n");
+    const auto dialog = StartDialog(scanner_);
+
+    QCOMPARE(ControlOf<QLineEdit>(*dialog, control_id::kUserName)->text(), QStringLiteral("Praxis Müller"));
+    QCOMPARE(ControlOf<QLineEdit>(*dialog, control_id::kPassword)->text(), QStringLiteral("geheim\"1"));
+    QCOMPARE(ControlOf<QLineEdit>(*dialog, control_id::kShopAddress)->text(),
+             QStringLiteral("https://shop.example/"));
+    QCOMPARE(ControlOf<QLineEdit>(*dialog, control_id::kApplicationKey)->text(), QStringLiteral("OWNKEY"));
+    QVERIFY(ControlOf<QCheckBox>(*dialog, control_id::kSumUpProducts)->isChecked());
+    QVERIFY(!FileText(SettingsFile()).contains(QStringLiteral("geheim")));
+    QVERIFY(Setting(settings_keys::kPassword).starts_with("dpapi1:"));
+    QVERIFY(FileText(SettingsFile()).contains(QStringLiteral("SUM_UP_PRODUCTS=yes\r\n")));
+  }
+
+  void everyKeystrokeReachesTheFile() {
+    const auto dialog = StartDialog(scanner_);
+    auto* userName = ControlOf<QLineEdit>(*dialog, control_id::kUserName);
+    auto* password = ControlOf<QLineEdit>(*dialog, control_id::kPassword);
+
+    for (const QChar character : QStringLiteral("Zä 1")) {
+      QTest::sendKeyEvent(QTest::Click, userName, Qt::Key_unknown, QString(character), Qt::NoModifier);
+      QVERIFY(
+          FileText(SettingsFile()).contains(QStringLiteral("\nUSERNAME_INPUT=%1\n").arg(userName->text())));
+    }
+    QTest::keyClicks(password, QStringLiteral("pw"));
+    QVERIFY(!FileText(SettingsFile()).contains(QStringLiteral("=pw")));
+    QTest::keyClick(userName, Qt::Key_Backspace);
+    QVERIFY(FileText(SettingsFile()).contains(QStringLiteral("\nUSERNAME_INPUT=Zä \n")));
+  }
+
+  void theSumUpBoxWritesOneOrZero() {
+    const auto dialog = StartDialog(scanner_);
+    auto* sumUp = ControlOf<QCheckBox>(*dialog, control_id::kSumUpProducts);
+    dialog->show();
+
+    QTest::mouseClick(sumUp, Qt::LeftButton);
+    QCOMPARE(Setting(settings_keys::kSumUpProducts), std::string("1"));
+    QTest::mouseClick(sumUp, Qt::LeftButton);
+    QCOMPARE(Setting(settings_keys::kSumUpProducts), std::string("0"));
+  }
+
+  void enterAndEscapeLeaveTheWindowOpenAndACloseRequestEndsIt() {
+    const auto dialog = StartDialog(scanner_);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    for (const int id : {control_id::kUploadCart, control_id::kUserName, control_id::kBarcodeList}) {
+      dialog->Control(id)->setFocus();
+      QTest::keyClick(dialog->Control(id), Qt::Key_Return);
+      QTest::keyClick(dialog->Control(id), Qt::Key_Enter);
+      QTest::keyClick(dialog->Control(id), Qt::Key_Escape);
+      QVERIFY(dialog->isVisible());
+    }
+    QVERIFY2(prompts_.Shown().empty(), "Enter pressed a button");
+
+    QTimer::singleShot(0, dialog.get(), [&dialog] { dialog->close(); });
+    QCOMPARE(dialog->exec(), 1);
+    QVERIFY(!dialog->isVisible());
+  }
+
+  void tabOrderFollowsTheLayout() {
+    const auto dialog = StartDialog(scanner_);
+    QList<int> expected;
+    for (const ControlSpec& spec : MainWindowControls()) {
+      if ((spec.style & kTabStop) != 0) {
+        expected.append(spec.id);
+      }
+    }
+    QList<int> actual{expected.front()};
+    for (QWidget* widget = dialog->Control(expected.front())->nextInFocusChain();
+         widget != dialog->Control(expected.front()); widget = widget->nextInFocusChain()) {
+      if ((widget->focusPolicy() & Qt::TabFocus) != 0 &&
+          widget->objectName().startsWith(QStringLiteral("control"))) {
+        actual.append(widget->objectName().mid(7).toInt());
+      }
+    }
+    QCOMPARE(actual, expected);
+  }
+
+  void startUpConfiguresTheScannerLibraryInOrder_data() {
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QStringList>("messages");
+    const QString noDevice = QStringLiteral(
+        "No device detected or incompatible device connected.\r\nPlease click 'OK' and connect your "
+        "KVR-7100.");
+    QTest::newRow("first start") << QByteArray() << QStringList{"ConfigureLink(3)", "SetTimeout(1000)"}
+                                 << QStringList{};
+    QTest::newRow("remembered port, no scanner")
+        << QByteArray("[GLOBAL]\nUSED_PORT=3\nTIMEOUT=250ms\n")
+        << QStringList{"ConfigureLink(3)", "SetTimeout(250)"} << QStringList{noDevice};
+    QTest::newRow("AUTO waits for a scanner")
+        << QByteArray("[GLOBAL]\nUSED_PORT=3\nAUTO=yes\nTIMEOUT=abc\n")
+        << QStringList{"ConfigureLink(3)", "SetTimeout(0)"} << QStringList{};
+  }
+
+  void startUpConfiguresTheScannerLibraryInOrder() {
+    QFETCH(QByteArray, settings);
+    QFETCH(QStringList, calls);
+    QFETCH(QStringList, messages);
+    if (!settings.isEmpty()) {
+      PresetSettings(settings);
+    }
+    const auto dialog = StartDialog(scanner_);
+
+    QStringList made;
+    for (const std::string& call : scanner_.Calls()) {
+      const QString name = QString::fromStdString(call);
+      if (name.startsWith(QStringLiteral("ConfigureLink")) || name.startsWith(QStringLiteral("SetTimeout"))) {
+        made.append(name);
+      }
+    }
+    QCOMPARE(made, calls);
+    QCOMPARE(prompts_.ShownTexts(), messages);
+    QVERIFY(!dialog->Control(control_id::kReadScanner)->isEnabled());
+    QVERIFY(!dialog->Control(control_id::kClearScanner)->isEnabled());
+  }
+
+  // The whole way from a scanner holding barcodes to an erased scanner, with
+  // the real library and the simulator on a pseudo-terminal.
+  void listsAndClearsARealScanner() {
+    const QString memory = Path(QStringLiteral("memory.txt"));
+    WriteFile(memory, "123456700005\n7654321\nAB\\tC\n");
+    ScannerSimProcess simulator(Path(QStringLiteral("dev/ttyACM0")).toStdString(), memory.toStdString(),
+                                {"--serial", "000A1B2C"});
+    Vtx5ScannerLibrary library;
+    const auto dialog = StartDialog(library);
+    auto* list = ControlOf<QListWidget>(*dialog, control_id::kBarcodeList);
+
+    QCOMPARE(Rows(*list), (QStringList{"3 Barcode(s) gescannt:", "123456700005", "7654321", "AB    C"}));
+    QCOMPARE(ControlOf<QComboBox>(*dialog, control_id::kPortSelector)->currentText(),
+             QStringLiteral("COM201"));
+    QCOMPARE(Setting(settings_keys::kUsedPort), std::string("201"));
+    QVERIFY(dialog->Control(control_id::kClearScanner)->isEnabled());
+
+    prompts_.QueueAnswer(PromptAnswer::Yes);
+    QTest::mouseClick(ControlOf<QPushButton>(*dialog, control_id::kClearScanner), Qt::LeftButton);
+
+    QCOMPARE(prompts_.Shown().size(), std::size_t{1});
+    QCOMPARE(prompts_.Shown().front().caption, QStringLiteral("Gescannte Barcodes löschen?"));
+    QCOMPARE(FileText(memory), QString());
+    QCOMPARE(Rows(*list), QStringList{"keine Barcodes gefunden"});
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"
