@@ -1,0 +1,345 @@
+#include <ScriptedScannerLibrary.h>
+
+#include <QTest>
+
+#include "UploadWindow.h"
+
+namespace {
+
+using Record = ScriptedScannerLibrary::Record;
+using Records = std::vector<Record>;
+
+// The worked example of the classification, and an article number with a
+// byte outside ASCII as the scanner stores it (0xC4, shown as "Ä").
+std::vector<Record> ExampleRecords() {
+  return {Record::Text("123456700005"),
+          Record::Text("7654321"),
+          Record::Text("12345"),
+          Record::Text("123456700010"),
+          Record::Text("1234567"),
+          Record::Text("98765430A002"),
+          Record::Text("\xC4"
+                       "BCDEFG")};
+}
+
+const QStringList kExampleRows = {QStringLiteral("7 Barcode(s) gescannt:"),
+                                  QStringLiteral("123456700005"),
+                                  QStringLiteral("7654321"),
+                                  QStringLiteral("12345"),
+                                  QStringLiteral("123456700010"),
+                                  QStringLiteral("1234567"),
+                                  QStringLiteral("98765430A002"),
+                                  QStringLiteral("ÄBCDEFG")};
+
+const QStringList kExampleLogLines = {QStringLiteral("Loading scanned products:"),
+                                      QStringLiteral(" [1]123456700005 -> gültiger Scan (12-stellig)"),
+                                      QStringLiteral(" [2]7654321 -> gültiger Scan (7-stellig) | Menge 1"),
+                                      QStringLiteral(" [3]12345 -> ungültiger Scan (5-stellig)"),
+                                      QStringLiteral(" [4]123456700010 -> gültiger Scan (12-stellig)"),
+                                      QStringLiteral(" [5]1234567 -> gültiger Scan (7-stellig) | Menge 1"),
+                                      QStringLiteral(" [6]98765430A002 -> gültiger Scan (12-stellig)"),
+                                      QStringLiteral(" [7]ÄBCDEFG -> gültiger Scan (7-stellig) | Menge 1")};
+
+void VerifyPrompt(const Prompt& shown, const Prompt& expected) {
+  QCOMPARE(shown.icon, expected.icon);
+  QCOMPARE(shown.buttons, expected.buttons);
+  QCOMPARE(shown.caption, expected.caption);
+  QCOMPARE(shown.text, expected.text);
+  QCOMPARE(shown.topmost, expected.topmost);
+}
+
+const Prompt kConfirmation{PromptIcon::Question, PromptButtons::YesNoCancel,
+                           QStringLiteral("Scans an den Webshop-Warenkorb übergeben?"),
+                           QStringLiteral("Daten an den Webshop übertragen und Scans löschen?"), true};
+const Prompt kSuccessNotice{
+    PromptIcon::Information, PromptButtons::Ok, QStringLiteral("Scans erfolgreich übertragen!"),
+    QStringLiteral("Ihre Scans wurden erfolgreich an den Webshop übergeben!\r\n\r\nBarcodes werden vom "
+                   "Scanner gelöscht..."),
+    true};
+
+enum class AfterListing { Nothing, NewScan, CountFails, ErasingFails };
+
+}  // namespace
+
+Q_DECLARE_METATYPE(AfterListing)
+Q_DECLARE_METATYPE(Records)
+
+class CartUploadTest : public QObject {
+  Q_OBJECT
+
+ private:
+  // A customer of the shop with the scanner's barcodes listed as at start-up.
+  struct Setup {
+    explicit Setup(std::vector<Record> records) {
+      server.Answer("POST", kLoginTarget, {200, std::string(R"({"contextToken":")") + kToken + "\"}"});
+      library.SetRecords(std::move(records));
+      window.link.ListBarcodes(ListingMode::StartUp);
+      library.ForgetCalls();
+      window.activityLog->setPlainText(QStringLiteral("previous operation"));
+    }
+
+    void UploadWithYes() {
+      window.prompts.QueueAnswer(PromptAnswer::Yes);
+      window.Upload();
+    }
+
+    TestHttpsServer server;
+    ScriptedScannerLibrary library;
+    UploadWindow window{server, library};
+  };
+
+ private slots:
+  void anAnswerOtherThanYesChangesNothing_data() {
+    QTest::addColumn<PromptAnswer>("answer");
+    QTest::newRow("No") << PromptAnswer::No;
+    QTest::newRow("Cancel") << PromptAnswer::Cancel;
+  }
+
+  void anAnswerOtherThanYesChangesNothing() {
+    QFETCH(PromptAnswer, answer);
+    Setup setup(ExampleRecords());
+    setup.window.prompts.QueueAnswer(answer);
+
+    setup.window.Upload();
+
+    QCOMPARE(setup.window.prompts.Shown().size(), 1u);
+    VerifyPrompt(setup.window.prompts.Shown().front(), kConfirmation);
+    QVERIFY(setup.server.Requests().empty());
+    QCOMPARE(setup.window.Log(), QStringLiteral("previous operation"));
+    QVERIFY(setup.window.desktop.opened.isEmpty());
+    QVERIFY(setup.library.Calls().empty());
+    QCOMPARE(setup.window.Rows(), kExampleRows);
+  }
+
+  void theSuccessPathSendsOpensCheckoutAndErases_data() {
+    QTest::addColumn<bool>("sumUp");
+    QTest::addColumn<QString>("slash");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("loggedBody");
+
+    const QByteArray summed =
+        R"({"items":[{"quantity":16,"sku":"1234567","type":"product"},)"
+        R"({"quantity":1,"sku":"7654321","type":"product"},{"quantity":0,"sku":"9876543","type":"product"},)"
+        R"({"quantity":1,"sku":"ÄBCDEFG","type":"product"}]})";
+    const QByteArray unsummed =
+        R"({"items":[{"quantity":5,"sku":"1234567","type":"product"},)"
+        R"({"quantity":1,"sku":"7654321","type":"product"},{"quantity":10,"sku":"1234567","type":"product"},)"
+        R"({"quantity":1,"sku":"1234567","type":"product"},{"quantity":0,"sku":"9876543","type":"product"},)"
+        R"({"quantity":1,"sku":"ÄBCDEFG","type":"product"}]})";
+    // The log shows the body's bytes in the ANSI code page, not decoded as UTF-8.
+    const auto logged = [](const QByteArray& body) {
+      return QString::fromUtf8(body).replace(QStringLiteral("Ä"), QStringLiteral("Ã„"));
+    };
+    QTest::newRow("summed") << true << QString() << summed << logged(summed);
+    QTest::newRow("not summed") << false << QString() << unsummed << logged(unsummed);
+    QTest::newRow("address ending in a slash") << true << QStringLiteral("/") << summed << logged(summed);
+  }
+
+  void theSuccessPathSendsOpensCheckoutAndErases() {
+    QFETCH(bool, sumUp);
+    QFETCH(QString, slash);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, loggedBody);
+    Setup setup(ExampleRecords());
+    const std::string target = slash.toStdString() + kLineItemTarget;
+    setup.server.Answer("POST", slash.toStdString() + kLoginTarget,
+                        {200, std::string(R"({"contextToken":")") + kToken + "\"}"});
+    setup.server.Answer("POST", target, {200, "{\"lineItems\":[{\"label\":\"Zahnb\xC3\xBCrste\"}]}"});
+    setup.window.shopAddress->setText(setup.window.shopAddress->text() + slash);
+    setup.window.sumUp->setChecked(sumUp);
+
+    setup.UploadWithYes();
+
+    QStringList expected = setup.window.LoginLines();
+    expected << kExampleLogLines << QStringLiteral("Step 5: building payload...") << loggedBody
+             << QStringLiteral("Step 5: upload scans to webshop...")
+             << QStringLiteral("Step 6: response from server obtained")
+             << QStringLiteral("[{\"lineItems\":[{\"label\":\"ZahnbÃ¼rste\"}]}]")
+             << QStringLiteral("Step 7: add to cart [successful]");
+    QCOMPARE(setup.window.Log().split(QStringLiteral("\r\n")), expected);
+
+    const std::vector<RecordedRequest> requests = setup.server.Requests();
+    QCOMPARE(requests.size(), 2u);
+    QCOMPARE(requests[1].method, std::string("POST"));
+    QCOMPARE(requests[1].target, target);
+    QCOMPARE(QByteArray::fromStdString(requests[1].body), body);
+    QCOMPARE(requests[1].Header("sw-context-token"), std::string(kToken));
+    QCOMPARE(requests[1].Header("sw-access-key"), std::string("SWSCKEY123"));
+    QCOMPARE(requests[1].Header("Content-Type"), std::string("application/json"));
+
+    QCOMPARE(setup.window.desktop.opened,
+             QStringList{setup.window.shopAddress->text() + QStringLiteral("checkout")});
+    QCOMPARE(setup.window.prompts.Shown().size(), 2u);
+    VerifyPrompt(setup.window.prompts.Shown()[1], kSuccessNotice);
+    QCOMPARE(setup.library.Calls(),
+             (std::vector<std::string>{"CountStoredBarcodes()", "ClearStoredBarcodes()",
+                                       "CountStoredBarcodes()", "QueryDeviceStatus()"}));
+    QCOMPARE(setup.window.Rows(), QStringList{QStringLiteral("keine Barcodes gefunden")});
+  }
+
+  void nothingToOrderStillSendsAnEmptyListAndErases_data() {
+    QTest::addColumn<Records>("records");
+    QTest::addColumn<QStringList>("logLines");
+    QTest::newRow("empty scanner") << Records{} << QStringList{QStringLiteral("Loading scanned products:")};
+    QTest::newRow("only rejected scans")
+        << Records{Record::Text("12345"), Record::Text("")}
+        << QStringList{QStringLiteral("Loading scanned products:"),
+                       QStringLiteral(" [1]12345 -> ungültiger Scan (5-stellig)"),
+                       QStringLiteral(" [2] -> ungültiger Scan (0-stellig)")};
+  }
+
+  void nothingToOrderStillSendsAnEmptyListAndErases() {
+    QFETCH(Records, records);
+    QFETCH(QStringList, logLines);
+    Setup setup(records);
+    setup.server.Answer("POST", kLineItemTarget, {200, ""});
+
+    setup.UploadWithYes();
+
+    QStringList expected = setup.window.LoginLines();
+    expected << logLines << QStringLiteral("Step 5: building payload...") << QStringLiteral(R"({"items":[]})")
+             << QStringLiteral("Step 5: upload scans to webshop...")
+             << QStringLiteral("Step 6: response from server obtained") << QStringLiteral("[]")
+             << QStringLiteral("Step 7: add to cart [successful]");
+    QCOMPARE(setup.window.Log().split(QStringLiteral("\r\n")), expected);
+    QCOMPARE(setup.server.Requests().size(), 2u);
+    QCOMPARE(setup.server.Requests()[1].body, std::string(R"({"items":[]})"));
+    QCOMPARE(setup.window.desktop.opened.size(), 1);
+    QCOMPARE(setup.window.prompts.Shown().size(), 2u);
+    QCOMPARE(setup.library.Calls().at(1), std::string("ClearStoredBarcodes()"));
+    QCOMPARE(setup.window.Rows(), QStringList{QStringLiteral("keine Barcodes gefunden")});
+  }
+
+  void anyOtherOutcomeLeavesTheScannerAlone_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("hangUp");
+    QTest::addColumn<QStringList>("tail");
+
+    QTest::newRow("201") << 201 << QByteArray(R"({"lineItems":[]})") << false
+                         << QStringList{QStringLiteral("Step 5: checking response [error - http 201]"),
+                                        QStringLiteral(R"([{"lineItems":[]}])")};
+    QTest::newRow("204") << 204 << QByteArray() << false
+                         << QStringList{QStringLiteral("Step 5: checking response [error - http 204]"),
+                                        QStringLiteral("[]")};
+    QTest::newRow("400") << 400 << QByteArray("{\"errors\":[{\"detail\":\"Ung\xC3\xBCltig\"}]}") << false
+                         << QStringList{QStringLiteral("Step 5: checking response [error - http 400]"),
+                                        QStringLiteral("[{\"errors\":[{\"detail\":\"UngÃ¼ltig\"}]}]")};
+    QTest::newRow("500") << 500 << QByteArray("down") << false
+                         << QStringList{QStringLiteral("Step 5: checking response [error - http 500]"),
+                                        QStringLiteral("[down]")};
+    QTest::newRow("transport failure")
+        << 0 << QByteArray() << true
+        << QStringList{QStringLiteral("Step 5: checking response from webshop[error]")};
+  }
+
+  void anyOtherOutcomeLeavesTheScannerAlone() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, hangUp);
+    QFETCH(QStringList, tail);
+    Setup setup(ExampleRecords());
+    ScriptedAnswer lineItems(status, answer.toStdString());
+    lineItems.closeWithoutAnswer = hangUp;
+    setup.server.Answer("POST", kLineItemTarget, lineItems);
+
+    setup.UploadWithYes();
+
+    QStringList lines = setup.window.Log().split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.mid(lines.indexOf(QStringLiteral("Step 5: upload scans to webshop...")) + 1), tail);
+    // Sent once, even when the shop hangs up without an answer.
+    QCOMPARE(setup.server.Requests().size(), 2u);
+    QCOMPARE(setup.window.prompts.Shown().size(), 1u);
+    QVERIFY(setup.window.desktop.opened.isEmpty());
+    QVERIFY(setup.library.Calls().empty());
+    QCOMPARE(setup.window.Rows(), kExampleRows);
+  }
+
+  void aFailedLoginSendsNoLineItems() {
+    Setup setup(ExampleRecords());
+    setup.server.Answer("POST", kLoginTarget, {401, R"({"errors":[]})"});
+    setup.server.Answer("POST", kLineItemTarget, {200});
+
+    setup.UploadWithYes();
+
+    const QStringList login = setup.window.LoginLines();
+    QCOMPARE(setup.window.Log(),
+             Lines({login[0], login[1], QStringLiteral("Step 2: checking response [error - http 401]"),
+                    QStringLiteral(R"([{"errors":[]}])")}));
+    QCOMPARE(setup.server.Requests().size(), 1u);
+    QCOMPARE(setup.window.prompts.Shown().size(), 2u);
+    QCOMPARE(setup.window.prompts.Shown().back().icon, PromptIcon::Warning);
+    QVERIFY(setup.window.desktop.opened.isEmpty());
+    QVERIFY(setup.library.Calls().empty());
+    QCOMPARE(setup.window.Rows(), kExampleRows);
+  }
+
+  void theScannerIsErasedOnlyWhenItHoldsWhatWasListed_data() {
+    QTest::addColumn<AfterListing>("afterListing");
+    QTest::addColumn<bool>("erased");
+    QTest::addColumn<QStringList>("captions");
+    QTest::addColumn<QStringList>("rows");
+
+    const QStringList success = {kConfirmation.caption, kSuccessNotice.caption};
+    const QStringList twoRows = {QStringLiteral("2 Barcode(s) ausgelesen"), QStringLiteral("1234567"),
+                                 QStringLiteral("7654321")};
+    const QStringList none = {QStringLiteral("keine Barcodes gefunden")};
+    QTest::newRow("unchanged") << AfterListing::Nothing << true << success << none;
+    QTest::newRow("scanned after listing")
+        << AfterListing::NewScan << false << (QStringList(success) << NewScansKeptNotice().caption)
+        << QStringList{QStringLiteral("3 Barcode(s) ausgelesen"), QStringLiteral("1234567"),
+                       QStringLiteral("7654321"), QStringLiteral("1111111")};
+    // A count that fails tells nothing: erase as before, which reports the status.
+    QTest::newRow("count fails") << AfterListing::CountFails << true << success << none;
+    QTest::newRow("erasing fails") << AfterListing::ErasingFails << true
+                                   << (QStringList(success) << QStringLiteral("Error")) << twoRows;
+  }
+
+  void theScannerIsErasedOnlyWhenItHoldsWhatWasListed() {
+    QFETCH(AfterListing, afterListing);
+    QFETCH(bool, erased);
+    QFETCH(QStringList, captions);
+    QFETCH(QStringList, rows);
+    Setup setup({Record::Text("1234567"), Record::Text("7654321")});
+    setup.server.Answer("POST", kLineItemTarget, {200, "{}"});
+    switch (afterListing) {
+      case AfterListing::Nothing:
+        break;
+      case AfterListing::NewScan:
+        setup.library.SetRecords({Record::Text("1234567"), Record::Text("7654321"), Record::Text("1111111")});
+        break;
+      case AfterListing::CountFails:
+        setup.library.QueueCount(-9);
+        break;
+      case AfterListing::ErasingFails:
+        setup.library.QueueClearResult(-7);
+        break;
+    }
+
+    setup.UploadWithYes();
+
+    QCOMPARE(setup.server.Requests().at(1).body,
+             std::string(R"({"items":[{"quantity":1,"sku":"1234567","type":"product"},)"
+                         R"({"quantity":1,"sku":"7654321","type":"product"}]})"));
+    QCOMPARE(setup.library.Calls().front(), std::string("CountStoredBarcodes()"));
+    const auto& calls = setup.library.Calls();
+    QCOMPARE(std::count(calls.begin(), calls.end(), "ClearStoredBarcodes()"), erased ? 1 : 0);
+    QStringList shownCaptions;
+    for (const Prompt& prompt : setup.window.prompts.Shown()) {
+      shownCaptions.append(prompt.caption);
+    }
+    QCOMPARE(shownCaptions, captions);
+    if (afterListing == AfterListing::NewScan) {
+      const Prompt& notice = setup.window.prompts.Shown().back();
+      QCOMPARE(notice.icon, PromptIcon::Warning);
+      QCOMPARE(notice.buttons, PromptButtons::Ok);
+      QVERIFY(notice.topmost);
+      QCOMPARE(notice.text, NewScansKeptNotice().text);
+    }
+    QCOMPARE(setup.window.Rows(), rows);
+    QCOMPARE(setup.window.desktop.opened.size(), 1);
+  }
+};
+
+QTEST_MAIN(CartUploadTest)
+#include "CartUploadTest.moc"

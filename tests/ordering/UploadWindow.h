@@ -1,0 +1,85 @@
+#pragma once
+
+#include <CartUpload.h>
+#include <ScannerLink.h>
+#include <ScriptedPrompts.h>
+#include <ShopForm.h>
+#include <TestHttpsServer.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <chrono>
+
+inline constexpr char kLoginTarget[] = "/store-api/account/login";
+inline constexpr char kLineItemTarget[] = "/store-api/checkout/cart/line-item";
+inline constexpr char kToken[] = "Tok3nFromLogin";
+
+inline QString Lines(const QStringList& lines) { return lines.join(QStringLiteral("\r\n")); }
+
+// The controls of the main window that the cart upload reads and writes, as
+// real widgets, with the scanner link working on the same barcode list.
+class UploadWindow {
+ public:
+  UploadWindow(const TestHttpsServer& server, ScannerLibrary& scannerLibrary) : library(scannerLibrary) {
+    userName->setText(QStringLiteral("kunde@example.com"));
+    password->setEchoMode(QLineEdit::Password);
+    password->setText(QStringLiteral("Geheim1"));
+    shopAddress->setText(QString::fromStdString(server.BaseAddress()));
+    applicationKey->setReadOnly(true);
+    applicationKey->setText(QStringLiteral("SWSCKEY123"));
+    activityLog->setReadOnly(true);
+    portSelector->setEditable(true);
+    form.caBundle = server.CaFile();
+    form.limits.connectTimeout = std::chrono::seconds(5);
+    form.limits.stallTime = std::chrono::seconds(5);
+  }
+
+  void Upload() { UploadCart(form, *barcodeList, *sumUp, link, prompts, desktop); }
+
+  QString Log() const {
+    return activityLog->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+  }
+
+  QStringList Rows() const {
+    QStringList rows;
+    for (int i = 0; i < barcodeList->count(); ++i) {
+      rows.append(barcodeList->item(i)->text());
+    }
+    return rows;
+  }
+
+  // The login's four lines for the shop address field as it is now.
+  QStringList LoginLines() const {
+    return {QStringLiteral("Step 1: Auth to webshop [successful]"),
+            QStringLiteral("[url='%1/store-api/account/login']").arg(shopAddress->text()),
+            QStringLiteral("Step 2: checking response [successful - http 200]"),
+            QStringLiteral("Step 3: obtaining context token [***]")};
+  }
+
+  ScannerLibrary& library;
+  QTemporaryDir folder;
+  QWidget window;
+  QLineEdit* userName = new QLineEdit(&window);
+  QLineEdit* password = new QLineEdit(&window);
+  QLineEdit* shopAddress = new QLineEdit(&window);
+  QLineEdit* applicationKey = new QLineEdit(&window);
+  QPlainTextEdit* activityLog = new QPlainTextEdit(&window);
+  QListWidget* barcodeList = new QListWidget(&window);
+  QCheckBox* sumUp = new QCheckBox(QStringLiteral("Artikel summieren"), &window);
+  QComboBox* portSelector = new QComboBox(&window);
+  QPushButton* readButton = new QPushButton(QStringLiteral("Scanner auslesen"), &window);
+  QPushButton* clearButton = new QPushButton(QStringLiteral("Scanner leeren"), &window);
+  ShopForm form{userName, password, shopAddress, applicationKey, activityLog, {}, {}};
+  ScriptedPrompts prompts;
+  RecordingDesktop desktop;
+  ScannerLink link{library, prompts, ScannerControls{portSelector, barcodeList, readButton, clearButton},
+                   folder.filePath(QStringLiteral("KVR_APPL.INI")).toStdString(),
+                   folder.path().toStdString()};
+};
