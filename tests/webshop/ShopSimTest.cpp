@@ -1,0 +1,338 @@
+#include <HttpExchange.h>
+#include <TransferLibrary.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+extern char** environ;
+
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+constexpr char kKey[] = "SWSCTESTKEY42";
+constexpr char kLogin[] = "/store-api/account/login";
+constexpr char kCart[] = "/store-api/checkout/cart";
+constexpr char kLineItem[] = "/store-api/checkout/cart/line-item";
+
+// kvr-shop-sim as a child process, stopped with SIGTERM at the end.
+class ShopSim {
+ public:
+  explicit ShopSim(std::vector<std::string> options) {
+    std::string folder = (std::filesystem::temp_directory_path() / "kvr-shop-sim-test-XXXXXX").string();
+    if (mkdtemp(folder.data()) == nullptr) {
+      throw std::runtime_error("no temporary folder");
+    }
+    folder_ = folder;
+    options.insert(options.begin(), {KVR_BIN_DIR "/kvr-shop-sim", "--cert-dir", (folder_ / "certs").string(),
+                                     "--request-log", RequestLogPath()});
+    std::vector<char*> argv;
+    for (std::string& option : options) {
+      argv.push_back(option.data());
+    }
+    argv.push_back(nullptr);
+
+    int output[2];
+    if (pipe(output) != 0) {
+      throw std::runtime_error("no pipe");
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, output[0]);
+    const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(output[1]);
+    output_ = output[0];
+    if (spawned != 0) {
+      pid_ = -1;
+      throw std::runtime_error("cannot start kvr-shop-sim");
+    }
+    caFile_ = ReadLine();
+    address_ = ReadLine();
+  }
+
+  ~ShopSim() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "kvr-shop-sim ended with " << status;
+    }
+    close(output_);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+  const std::string& CaFile() const { return caFile_; }
+  const std::string& Address() const { return address_; }
+  std::string RequestLogPath() const { return (folder_ / "requests.jsonl").string(); }
+
+ private:
+  // One line of the child's output, waiting at most half a minute for it.
+  std::string ReadLine() {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    std::string line;
+    for (;;) {
+      const std::size_t end = pending_.find('\n');
+      if (end != std::string::npos) {
+        line = pending_.substr(0, end);
+        pending_.erase(0, end + 1);
+        return line;
+      }
+      pollfd ready{output_, POLLIN, 0};
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      char buffer[256];
+      const ssize_t read = left.count() > 0 && poll(&ready, 1, static_cast<int>(left.count())) == 1
+                               ? ::read(output_, buffer, sizeof buffer)
+                               : 0;
+      if (read <= 0) {
+        throw std::runtime_error("kvr-shop-sim printed no line");
+      }
+      pending_.append(buffer, static_cast<std::size_t>(read));
+    }
+  }
+
+  std::filesystem::path folder_;
+  pid_t pid_ = -1;
+  int output_ = -1;
+  std::string pending_;
+  std::string caFile_;
+  std::string address_;
+};
+
+const std::vector<std::string> kShopOptions = {
+    "--access-key", kKey,     "--customer", "kunde", "--password", "Geh\"eim",
+    "--customer",   "zweite", "--password", "x",     "--articles", "1234567, 7654321,123456789012"};
+
+// Requests to a shop through the exchange, as the program makes them.
+class ShopClient {
+ public:
+  explicit ShopClient(const ShopSim& shop) : shop_(shop) {}
+
+  ExchangeOutcome Send(RequestKind kind, const char* path, std::string body, std::string contextTokenLine,
+                       std::string key = kKey) {
+    HttpExchange exchange;
+    exchange.kind = kind;
+    exchange.address = QByteArray::fromStdString(shop_.Address() + path);
+    exchange.body = std::move(body);
+    exchange.applicationKey = std::move(key);
+    exchange.contextTokenLine = std::move(contextTokenLine);
+    exchange.caBundle = shop_.CaFile();
+    return exchange.Perform(handle_);
+  }
+
+  std::string Login(const std::string& user = "kunde", const std::string& password = "Geh\"eim") {
+    const ExchangeOutcome outcome =
+        Send(RequestKind::JsonPost, kLogin, json{{"password", password}, {"username", user}}.dump(),
+             kLoginContextTokenLine);
+    EXPECT_EQ(outcome.status, 200) << outcome.transportText << outcome.response;
+    return json::parse(outcome.response).at("contextToken").get<std::string>();
+  }
+
+ private:
+  const ShopSim& shop_;
+  TransferLibrary library_;
+  TransferHandle handle_;
+};
+
+class ShopSimTest : public ::testing::Test {
+ protected:
+  ShopSim shop{kShopOptions};
+  ShopClient client{shop};
+};
+
+json Items(std::initializer_list<std::pair<const char*, int>> items) {
+  json array = json::array();
+  for (const auto& [sku, quantity] : items) {
+    array.push_back({{"quantity", quantity}, {"sku", sku}, {"type", "product"}});
+  }
+  return json{{"items", array}};
+}
+
+std::map<std::string, long long> Quantities(const json& cart) {
+  std::map<std::string, long long> quantities;
+  for (const json& item : cart.at("lineItems")) {
+    quantities[item.at("referencedId").get<std::string>()] = item.at("quantity").get<long long>();
+  }
+  return quantities;
+}
+
+TEST_F(ShopSimTest, LineItemsGoIntoTheCustomersCartUntilItIsDeleted) {
+  const std::string token = client.Login();
+  EXPECT_EQ(token.size(), 32u);
+  EXPECT_TRUE(std::all_of(token.begin(), token.end(),
+                          [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }));
+
+  const ExchangeOutcome added =
+      client.Send(RequestKind::JsonPost, kLineItem,
+                  Items({{"1234567", 2}, {"9999999", 1}, {"1234567", 3}, {"7654321", 1}}).dump(),
+                  ContextTokenLine(token));
+  ASSERT_EQ(added.status, 200) << added.response;
+  const json cart = json::parse(added.response);
+  EXPECT_EQ(Quantities(cart), (std::map<std::string, long long>{{"1234567", 5}, {"7654321", 1}}));
+  EXPECT_EQ(cart.at("errors").size(), 1u);
+  EXPECT_EQ(cart.at("errors").at("product-not-found9999999").at("messageKey"), "product-not-found");
+
+  // A second login of the same customer sees the same cart; another customer has an empty one.
+  const std::string again = client.Login();
+  EXPECT_NE(again, token);
+  const ExchangeOutcome more = client.Send(RequestKind::JsonPost, kLineItem,
+                                           Items({{"123456789012", 4}}).dump(), ContextTokenLine(again));
+  EXPECT_EQ(Quantities(json::parse(more.response)),
+            (std::map<std::string, long long>{{"1234567", 5}, {"7654321", 1}, {"123456789012", 4}}));
+  const ExchangeOutcome other = client.Send(RequestKind::JsonPost, kLineItem, Items({}).dump(),
+                                            ContextTokenLine(client.Login("zweite", "x")));
+  EXPECT_TRUE(json::parse(other.response).at("lineItems").empty());
+
+  const ExchangeOutcome deleted = client.Send(RequestKind::Delete, kCart, {}, ContextTokenLine(token));
+  EXPECT_EQ(deleted.status, 204);
+  EXPECT_EQ(deleted.response, "");
+  const ExchangeOutcome after =
+      client.Send(RequestKind::JsonPost, kLineItem, Items({}).dump(), ContextTokenLine(again));
+  EXPECT_TRUE(json::parse(after.response).at("lineItems").empty());
+}
+
+TEST_F(ShopSimTest, EveryRequestIsLoggedAsOneJsonLine) {
+  const std::string token = client.Login();
+  client.Send(RequestKind::Delete, kCart, {}, ContextTokenLine(token));
+
+  std::ifstream file(shop.RequestLogPath());
+  std::vector<json> lines;
+  for (std::string line; std::getline(file, line);) {
+    lines.push_back(json::parse(line));
+  }
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].at("method"), "POST");
+  EXPECT_EQ(lines[0].at("path"), kLogin);
+  EXPECT_EQ(lines[0].at("body"), R"({"password":"Geh\"eim","username":"kunde"})");
+  EXPECT_EQ(lines[1].at("method"), "DELETE");
+  EXPECT_EQ(lines[1].at("status"), 204);
+  EXPECT_TRUE(
+      std::any_of(lines[1].at("headers").begin(), lines[1].at("headers").end(), [&](const json& header) {
+        return header == json::array({"sw-context-token", token});
+      }));
+}
+
+struct Rejection {
+  const char* name;
+  RequestKind kind;
+  const char* path;
+  const char* key;
+  const char* tokenLine;  // nullptr: a token from a real login
+  const char* body;
+  long status;
+  const char* code;
+};
+
+// Rejections change no cart, so one shop serves them all.
+class ShopSimRejectionTest : public ::testing::TestWithParam<Rejection> {
+ protected:
+  static void SetUpTestSuite() { shop = new ShopSim(kShopOptions); }
+  static void TearDownTestSuite() {
+    delete shop;
+    shop = nullptr;
+  }
+
+  static ShopSim* shop;
+  ShopClient client{*shop};
+};
+
+ShopSim* ShopSimRejectionTest::shop = nullptr;
+
+TEST_P(ShopSimRejectionTest, AnswersWithTheShopsError) {
+  const Rejection& rejection = GetParam();
+  const std::string tokenLine =
+      rejection.tokenLine != nullptr ? rejection.tokenLine : ContextTokenLine(client.Login());
+
+  const ExchangeOutcome outcome =
+      client.Send(rejection.kind, rejection.path, rejection.body, tokenLine, rejection.key);
+
+  EXPECT_EQ(outcome.status, rejection.status);
+  const json errors = json::parse(outcome.response).at("errors");
+  ASSERT_EQ(errors.size(), 1u) << outcome.response;
+  EXPECT_EQ(errors[0].at("status"), std::to_string(rejection.status));
+  EXPECT_EQ(errors[0].at("code"), rejection.code);
+}
+
+const char kGoodLogin[] = R"({"password":"Geh\"eim","username":"kunde"})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, ShopSimRejectionTest,
+    ::testing::Values(
+        Rejection{"MissingAccessKey", RequestKind::JsonPost, kLogin, "", kLoginContextTokenLine, kGoodLogin,
+                  401, "FRAMEWORK__API_UNAUTHORIZED"},
+        Rejection{"UnknownAccessKey", RequestKind::JsonPost, kLogin, "OTHERKEY", kLoginContextTokenLine,
+                  kGoodLogin, 412, "FRAMEWORK__ROUTING_SALES_CHANNEL_NOT_FOUND"},
+        Rejection{"LoginWithoutContextToken", RequestKind::JsonPost, kLogin, kKey, "X-Nothing: 1", kGoodLogin,
+                  400, "FRAMEWORK__INVALID_REQUEST_PARAMETER"},
+        Rejection{"WrongPassword", RequestKind::JsonPost, kLogin, kKey, kLoginContextTokenLine,
+                  R"({"password":"geh\"eim","username":"kunde"})", 401,
+                  "CHECKOUT__CUSTOMER_AUTH_BAD_CREDENTIALS"},
+        Rejection{"UnknownCustomer", RequestKind::JsonPost, kLogin, kKey, kLoginContextTokenLine,
+                  R"({"password":"x","username":"niemand"})", 401, "CHECKOUT__CUSTOMER_AUTH_BAD_CREDENTIALS"},
+        Rejection{"MalformedLogin", RequestKind::JsonPost, kLogin, kKey, kLoginContextTokenLine,
+                  "{\"username\":", 400, "FRAMEWORK__INVALID_REQUEST_PARAMETER"},
+        Rejection{"LineItemsWithoutLogin", RequestKind::JsonPost, kLineItem, kKey,
+                  "sw-context-token: made-up", R"({"items":[]})", 403, "CHECKOUT__CUSTOMER_NOT_LOGGED_IN"},
+        Rejection{"LineItemsWithTheLoginMarker", RequestKind::JsonPost, kLineItem, kKey,
+                  kLoginContextTokenLine, R"({"items":[]})", 403, "CHECKOUT__CUSTOMER_NOT_LOGGED_IN"},
+        Rejection{"DeletionWithoutLogin", RequestKind::Delete, kCart, kKey, "sw-context-token:", "", 403,
+                  "CHECKOUT__CUSTOMER_NOT_LOGGED_IN"},
+        Rejection{"ItemsNotAnArray", RequestKind::JsonPost, kLineItem, kKey, nullptr, R"({"items":{}})", 400,
+                  "FRAMEWORK__INVALID_REQUEST_PARAMETER"},
+        Rejection{"QuantityZero", RequestKind::JsonPost, kLineItem, kKey, nullptr,
+                  R"({"items":[{"quantity":0,"sku":"1234567","type":"product"}]})", 400,
+                  "FRAMEWORK__INVALID_REQUEST_PARAMETER"},
+        Rejection{"SkuMissing", RequestKind::JsonPost, kLineItem, kKey, nullptr,
+                  R"({"items":[{"quantity":1,"type":"product"}]})", 400,
+                  "FRAMEWORK__INVALID_REQUEST_PARAMETER"},
+        Rejection{"OtherType", RequestKind::JsonPost, kLineItem, kKey, nullptr,
+                  R"({"items":[{"quantity":1,"sku":"1234567","type":"promotion"}]})", 400,
+                  "CHECKOUT__CART_LINE_ITEM_TYPE_NOT_SUPPORTED"},
+        Rejection{"NotJson", RequestKind::JsonPost, kLineItem, kKey, nullptr, "items=1", 400,
+                  "FRAMEWORK__INVALID_REQUEST_PARAMETER"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ShopSimTest, TheWrongPasswordAnswerIsTheShopsOwn) {
+  const ExchangeOutcome outcome = client.Send(
+      RequestKind::JsonPost, kLogin, R"({"password":"no","username":"kunde"})", kLoginContextTokenLine);
+
+  EXPECT_EQ(outcome.status, 401);
+  EXPECT_EQ(
+      outcome.response,
+      R"({"errors":[{"status":"401","code":"CHECKOUT__CUSTOMER_AUTH_BAD_CREDENTIALS","title":"Unauthorized","detail":"Invalid username and/or password."}]})");
+}
+
+TEST(ShopSimFaultTest, AnswersAChosenStatusAndBodyForAPath) {
+  const TransferLibrary library;
+  ShopSim shop({"--answer-status", "/store-api/checkout/cart=503", "--answer-body",
+                "/store-api/checkout/cart={\"down\":true}", "--answer-body",
+                "/store-api/account/login=not json", "--delay", "/store-api/account/login=50"});
+  TransferHandle handle;
+  HttpExchange exchange;
+  exchange.caBundle = shop.CaFile();
+
+  exchange.kind = RequestKind::Delete;
+  exchange.address = QByteArray::fromStdString(shop.Address() + kCart);
+  const ExchangeOutcome deletion = exchange.Perform(handle);
+  exchange.kind = RequestKind::JsonPost;
+  exchange.address = QByteArray::fromStdString(shop.Address() + kLogin);
+  const ExchangeOutcome login = exchange.Perform(handle);
+
+  EXPECT_EQ(deletion.status, 503);
+  EXPECT_EQ(deletion.response, R"({"down":true})");
+  EXPECT_EQ(login.status, 200);
+  EXPECT_EQ(login.response, "not json");
+}
+
+}  // namespace

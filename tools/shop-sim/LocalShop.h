@@ -1,0 +1,55 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The store API of a shop: login, line items and the cart, with the checks a
+// real shop makes. Safe to call from several server threads at once.
+class LocalShop {
+ public:
+  struct Settings {
+    std::string accessKey;
+    std::map<std::string, std::string> passwords;  // by customer name
+    // Article numbers the shop sells; nullopt = every article number.
+    std::optional<std::set<std::string>> catalogue;
+  };
+
+  struct Reply {
+    int status = 200;
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+  };
+
+  // The value of a request header (name matched ignoring case), or nullopt.
+  using HeaderLookup = std::function<std::optional<std::string>(const std::string& name)>;
+
+  explicit LocalShop(Settings settings);
+
+  Reply Handle(const std::string& method, const std::string& path, const HeaderLookup& header,
+               const std::string& body);
+
+ private:
+  struct LineItem {
+    std::string sku;
+    long long quantity = 0;
+  };
+
+  Reply Login(const std::string& body);
+  Reply AddLineItems(const std::string& customer, const std::string& token, const std::string& body);
+  Reply Cart(const std::string& customer, const std::string& token, const nlohmann::ordered_json& errors) const;
+  std::string NewToken();
+
+  Settings settings_;
+  std::mutex mutex_;
+  std::mt19937_64 random_;
+  std::map<std::string, std::string> customerOfToken_;
+  std::map<std::string, std::vector<LineItem>> carts_;  // by customer name
+};
