@@ -75,6 +75,8 @@ class StoreLoginTest : public QObject {
         << QStringLiteral("ab") << QStringLiteral("cd") << QByteArray(R"({"password":"cd","username":"ab"})");
     QTest::newRow("blanks kept, tab escaped") << QStringLiteral(" u ") << QStringLiteral("\tp ")
                                               << QByteArray(R"({"password":"\tp ","username":" u "})");
+    QTest::newRow("text that is no valid UTF-16 sends an empty value")
+        << QString(QChar(0xD800)) << QStringLiteral("p") << QByteArray(R"({"password":"p","username":""})");
     QTest::newRow("euro sign beyond Latin-1")
         << QStringLiteral("€") << QStringLiteral("x")
         << QByteArray("{\"password\":\"x\",\"username\":\"\xE2\x82\xAC\"}");
