@@ -82,7 +82,7 @@ class ScannerHotPlugTest : public QObject {
     Plug(10, "ten\n");
     Plug(5, "silent\n", {"--silent"});
 
-    harness_->StartUp(false, 300);
+    harness_->StartUp(false);
 
     QCOMPARE(harness_->PortEntries(), QStringList({"COM2:2", "COM10:10"}));
     QCOMPARE(harness_->link->OpenedPort(), opened);
@@ -93,7 +93,7 @@ class ScannerHotPlugTest : public QObject {
 
   void plugAndUnplugRepeatedly() {
     Plug(2, "two\n");
-    harness_->StartUp(true, 300);
+    harness_->StartUp(true);
     QCOMPARE(harness_->link->OpenedPort(), -1);
     QVERIFY(!harness_->readButton->isEnabled());
     // Nothing is open yet, so the start-up listing meets a library without a connection.
@@ -120,7 +120,7 @@ class ScannerHotPlugTest : public QObject {
 
   void silentScannerStaysOutOfTheList() {
     Plug(2, "two\n");
-    harness_->StartUp(false, 300);
+    harness_->StartUp(false);
     WatchPorts();
     QSignalSpy notified(watcher_.get(), &SerialPortWatcher::PortChanged);
 
@@ -138,7 +138,7 @@ class ScannerHotPlugTest : public QObject {
   void hangUpClosesThePortUntilTheScannerReturns() {
     Plug(2, "a\nb\nc\n", {"--hang-up-after", "1"});
     WatchPorts();
-    harness_->StartUp(false, 300);
+    harness_->StartUp(false);
     // Records that fail after the hang-up yield no rows; the count stands.
     QCOMPARE(harness_->Rows(), QStringList({"3 Barcode(s) gescannt:", "a"}));
     QVERIFY(scanners_[2]->WaitForExit(std::chrono::seconds(10)).has_value());
@@ -160,7 +160,7 @@ class ScannerHotPlugTest : public QObject {
     harness_->WriteSetting(settings_keys::kSaveFilePath,
                            harness_->FilePath(QStringLiteral("#SERIAL#-#SERIAL#.txt")).toStdString());
     Plug(2, "4006381333931\nA\\tB\n\\xE4\n", {"--serial", "000A1B2C"});
-    harness_->StartUp(false, 300);
+    harness_->StartUp(false);
     harness_->link->SetSaveFlag(true);
 
     QCOMPARE(ReadRows(), QStringList({"3 Barcode(s) ausgelesen", "4006381333931", "A    B", "\u00E4"}));
