@@ -32,12 +32,14 @@ std::string WireLine(std::string line) {
 HeaderList MakeHeaderList(std::initializer_list<std::string> lines) {
   HeaderList list;
   for (const std::string& line : lines) {
-    curl_slist* extended = curl_slist_append(list.get(), WireLine(line).c_str());
-    if (extended == nullptr) {
+    // The head stays the same once the list has one entry.
+    curl_slist* head = curl_slist_append(list.get(), WireLine(line).c_str());
+    if (head == nullptr) {
       return nullptr;
     }
-    list.release();
-    list.reset(extended);
+    if (!list) {
+      list.reset(head);
+    }
   }
   return list;
 }

@@ -44,7 +44,8 @@ class LocalShop {
 
   Reply Login(const std::string& body);
   Reply AddLineItems(const std::string& customer, const std::string& token, const std::string& body);
-  Reply Cart(const std::string& customer, const std::string& token, const nlohmann::ordered_json& errors) const;
+  Reply Cart(const std::string& customer, const std::string& token,
+             const nlohmann::ordered_json& errors) const;
   std::string NewToken();
 
   Settings settings_;
