@@ -94,6 +94,8 @@ class BarcodeListingTest : public QObject {
     QCOMPARE(harness_->link->LastListedCount(),
              std::optional<std::int32_t>(static_cast<int>(records.size())));
     QVERIFY(harness_->prompts.Shown().empty());
+    // SAVEFILE is off: no listing asks for a file.
+    QCOMPARE(harness_->prompts.SaveDialogsShown(), 0);
   }
 
   void emptyScannerKeepsSerialAndAsksNoFileName() {
