@@ -2,6 +2,7 @@
 
 #include <AnsiCodePage.h>
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "ShopForm.h"
@@ -18,9 +19,12 @@ std::size_t AppendChunk(char* data, std::size_t size, std::size_t count, void* b
   return size * count;
 }
 
-// The library leaves out a header line whose value is blank; written as
-// "Name;" it goes out as "Name:" with the empty value the shop expects.
+// A value from the shop or the settings must not start header lines of its
+// own, so a line ends at its first line break. The library leaves out a line
+// whose value is blank; written as "Name;" it goes out as "Name:" with the
+// empty value the shop expects.
 std::string WireLine(std::string line) {
+  line.resize(std::min(line.find_first_of("\r\n"), line.size()));
   const std::size_t colon = line.find(':');
   if (colon != std::string::npos && line.find_first_not_of(" \t", colon + 1) == std::string::npos) {
     line.resize(colon);

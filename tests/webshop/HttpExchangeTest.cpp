@@ -129,6 +129,23 @@ TEST_F(HttpExchangeTest, BlankHeaderValuesStillGoOut) {
                                                                     "sw-access-key:", "sw-context-token:"}));
 }
 
+TEST_F(HttpExchangeTest, ALineBreakInAValueCannotAddHeaderLines) {
+  HttpExchange exchange = Exchange(RequestKind::Delete, "/store-api/checkout/cart");
+  exchange.applicationKey = "KEY\nX-Key-Injected: 1";
+  exchange.contextTokenLine = ContextTokenLine("abc\r\nX-Token-Injected: 1");
+
+  exchange.Perform(handle);
+
+  const std::vector<RecordedRequest> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_FALSE(requests[0].HasHeader("X-Key-Injected"));
+  EXPECT_FALSE(requests[0].HasHeader("X-Token-Injected"));
+  EXPECT_EQ(
+      ShopHeaderLines(requests[0]),
+      (std::vector<std::string>{"User-Agent: LumadentBorviaScannerAppC++", "Content-Type: application/json",
+                                "sw-access-key: KEY", "sw-context-token: abc"}));
+}
+
 TEST_F(HttpExchangeTest, ARedirectIsNotFollowed) {
   server.Answer("", "/store-api/account/login", {301, "moved", {"Location: /elsewhere"}});
   server.Answer("", "/elsewhere", {200, "followed"});
