@@ -64,7 +64,17 @@ struct ExchangeOutcome {
 };
 
 // One synchronous HTTPS request with the shop's four header lines, in order:
-// User-Agent, Content-Type, sw-access-key, and contextTokenLine.
+// User-Agent, Content-Type, "sw-access-key: " + applicationKey, and
+// contextTokenLine. A header line ends at its first line break; one with a
+// blank value still goes out, as "Name:".
+//
+//   TransferLibrary library;        // first, so that it is released last
+//   TransferHandle handle;
+//   HttpExchange exchange = ShopExchange(form, RequestKind::JsonPost,
+//                                        RequestAddress(form, storeapi::kLineItemPath),
+//                                        ContextTokenLine(context.token));
+//   exchange.body = body;
+//   const ExchangeOutcome outcome = exchange.Perform(handle);
 struct HttpExchange {
   RequestKind kind = RequestKind::JsonPost;
   QByteArray address;
