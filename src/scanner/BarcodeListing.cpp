@@ -21,6 +21,12 @@ void ScannerLink::LoadSavePath() {
 
 void ScannerLink::ListBarcodes(ListingMode mode) {
   const std::int32_t count = library_.CountStoredBarcodes();
+  if (count == kCommunicationError && mode == ListingMode::StartUp && openedPort_ == -1) {
+    // No port was opened, so there is no scanner to report on: a start
+    // without one plugged in must not greet the user with an error.
+    ReleaseConnection();
+    return;
+  }
   if (count < 0) {
     ShowScannerStatus(count);
     return;
@@ -101,9 +107,12 @@ void ScannerLink::ClearScanner() {
 
 void ScannerLink::ShowScannerStatus(std::int32_t code) {
   ShowError(ScannerStatusText(code), true);
-  if (code != -1) {
-    return;
+  if (code == kCommunicationError) {
+    ReleaseConnection();
   }
+}
+
+void ScannerLink::ReleaseConnection() {
   if (openedPort_ != -1) {
     library_.ClosePort(openedPort_);
   }

@@ -16,6 +16,8 @@ class UserPrompts;
 // barcodes it stores. Every operation runs to completion on the GUI thread.
 class ScannerLink {
  public:
+  static constexpr std::int32_t kCommunicationError = -1;
+
   ScannerLink(ScannerLibrary& library, UserPrompts& prompts, ScannerControls controls, std::string iniPath,
               std::string programFolder);
 
@@ -55,6 +57,8 @@ class ScannerLink {
   void PortArrived(std::int32_t port);
   void PortRemoved(std::int32_t port);
   void ShowError(const QString& text, bool topmost);
+  // After a communication error: close the port, free the drop-down.
+  void ReleaseConnection();
 
   ScannerLibrary& library_;
   UserPrompts& prompts_;

@@ -201,6 +201,26 @@ class BarcodeListingTest : public QObject {
     QCOMPARE(harness_->link->OpenedPort(), -1);
     QCOMPARE(harness_->link->LastListedCount(), std::nullopt);
     QVERIFY(harness_->Rows().isEmpty());
+    QCOMPARE(harness_->prompts.ShownTexts(), QStringList({"Communication error!"}));
+  }
+
+  // A start without a scanner has nothing to report; once a port was opened,
+  // the same error at start-up is real and shown.
+  void startUpListingWithoutOpenPortStaysQuiet() {
+    harness_->AddPortNode(3);
+    library_.SetProbeAnswer(3, true);
+    library_.QueueOpenResult(1);
+    library_.QueueCount(-1);
+    harness_->StartUp();
+
+    QCOMPARE(harness_->prompts.ShownTexts(), QStringList({"Error opening serial port"}));
+    QVERIFY(harness_->portSelector->isEnabled());
+    QVERIFY(harness_->Rows().isEmpty());
+
+    harness_->prompts.Forget();
+    library_.QueueCount(-1);
+    harness_->link->ListBarcodes(ListingMode::StartUp);
+    QVERIFY(harness_->prompts.Shown().empty());
   }
 
   void clearConfirmation_data() {

@@ -96,8 +96,8 @@ class ScannerHotPlugTest : public QObject {
     harness_->StartUp(true);
     QCOMPARE(harness_->link->OpenedPort(), -1);
     QVERIFY(!harness_->readButton->isEnabled());
-    // Nothing is open yet, so the start-up listing meets a library without a connection.
-    QCOMPARE(harness_->prompts.ShownTexts(), QStringList({"Communication error!"}));
+    // Nothing is open yet: the start-up listing has no scanner to report on.
+    QVERIFY(harness_->prompts.Shown().empty());
     harness_->prompts.Forget();
     WatchPorts();
 
