@@ -233,6 +233,17 @@ class MainWindowTest : public QObject {
     QVERIFY(!dialog->Control(control_id::kClearScanner)->isEnabled());
   }
 
+  void startWithoutAScannerShowsNoMessage() {
+    Vtx5ScannerLibrary library;
+    const auto dialog = StartDialog(library);
+
+    QVERIFY2(prompts_.Shown().empty(), qPrintable(prompts_.ShownTexts().join(QStringLiteral(" | "))));
+    QCOMPARE(ControlOf<QComboBox>(*dialog, control_id::kPortSelector)->count(), 0);
+    QCOMPARE(ControlOf<QListWidget>(*dialog, control_id::kBarcodeList)->count(), 0);
+    QVERIFY(!dialog->Control(control_id::kReadScanner)->isEnabled());
+    QVERIFY(!dialog->Control(control_id::kClearScanner)->isEnabled());
+  }
+
   // The whole way from a scanner holding barcodes to an erased scanner, with
   // the real library and the simulator on a pseudo-terminal.
   void listsAndClearsARealScanner() {
