@@ -1,5 +1,7 @@
 #include "LineItems.h"
 
+#include <charconv>
+#include <iterator>
 #include <limits>
 #include <unordered_map>
 
@@ -30,21 +32,32 @@ std::int32_t ReadQuantity(std::u16string_view field) {
   return negative ? -value : value;
 }
 
-std::u16string Decimal(std::size_t number) {
-  const std::string digits = std::to_string(number);
-  return std::u16string(digits.begin(), digits.end());
+constexpr std::u16string_view kFirstLogLine = u"\r\nLoading scanned products:";
+constexpr std::u16string_view kTwelveDigitSuffix = u" -> gültiger Scan (12-stellig)";
+constexpr std::u16string_view kSevenDigitSuffix = u" -> gültiger Scan (7-stellig) | Menge 1";
+// Room for a row's line beside the row itself: line break, index, brackets, suffix.
+constexpr std::size_t kLineOverhead = 64;
+
+void AppendDecimal(std::u16string& text, std::size_t number) {
+  char digits[24];
+  const auto end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
+  text.append(digits, end);
 }
 
-std::u16string LogSuffix(ScanClass scanClass, std::size_t length) {
+void AppendLogSuffix(std::u16string& text, ScanClass scanClass, std::size_t length) {
   switch (scanClass) {
     case ScanClass::TwelveDigit:
-      return u" -> gültiger Scan (12-stellig)";
+      text += kTwelveDigitSuffix;
+      return;
     case ScanClass::SevenDigit:
-      return u" -> gültiger Scan (7-stellig) | Menge 1";
+      text += kSevenDigitSuffix;
+      return;
     case ScanClass::Invalid:
       break;
   }
-  return u" -> ungültiger Scan (" + Decimal(length) + u"-stellig)";
+  text += u" -> ungültiger Scan (";
+  AppendDecimal(text, length);
+  text += u"-stellig)";
 }
 
 bool AddWithoutOverflow(std::int32_t& total, std::int32_t quantity) {
@@ -71,11 +84,21 @@ ClassifiedScan ClassifyScan(std::u16string_view row) {
 
 CollectedScans CollectLineItems(std::span<const std::u16string> rows) {
   CollectedScans collected;
-  collected.log = u"\r\nLoading scanned products:";
+  std::size_t logSize = kFirstLogLine.size();
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    logSize += rows[i].size() + kLineOverhead;
+  }
+  collected.log.reserve(logSize);
+  collected.items.reserve(rows.size());
+  collected.log = kFirstLogLine;
   for (std::size_t i = 1; i < rows.size(); ++i) {
     const std::u16string& row = rows[i];
     ClassifiedScan scan = ClassifyScan(row);
-    collected.log += u"\r\n [" + Decimal(i) + u"]" + row + LogSuffix(scan.scanClass, row.size());
+    collected.log += u"\r\n [";
+    AppendDecimal(collected.log, i);
+    collected.log += u']';
+    collected.log += row;
+    AppendLogSuffix(collected.log, scan.scanClass, row.size());
     if (scan.item) {
       collected.items.push_back(std::move(*scan.item));
     }

@@ -1,0 +1,151 @@
+// kvr-upload-bench: one whole cart upload through the program's own handler,
+// for timing the process against curl (see upload-vs-curl.sh).
+//
+//   kvr-upload-bench --shop URL --ca FILE --access-key KEY --user NAME --password PW --barcodes N [--sum-up]
+//   kvr-upload-bench --print-body N [--sum-up]     the line-item body the upload of N barcodes sends
+//   kvr-upload-bench --print-login NAME PW          the login body
+#include <CartBody.h>
+#include <CartUpload.h>
+#include <LineItems.h>
+#include <ScannerLink.h>
+#include <StoreLogin.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <string>
+
+#include "BarcodeRows.h"
+
+namespace {
+
+// Every box is answered as a user who wants the upload would: Yes, then OK.
+class AgreeingPrompts final : public UserPrompts {
+ public:
+  PromptAnswer Ask(const Prompt& prompt) override {
+    return prompt.buttons == PromptButtons::YesNoCancel ? PromptAnswer::Yes : PromptAnswer::Ok;
+  }
+  std::optional<QString> AskSaveFileName() override { return std::nullopt; }
+};
+
+class NoBrowser final : public Desktop {
+ public:
+  void OpenUrl(const QString&) override {}
+};
+
+// A scanner that holds nothing: the erasing after success costs next to
+// nothing and does not disturb the timing of the upload.
+class EmptyScanner final : public ScannerLibrary {
+ public:
+  bool ProbePort(std::int32_t) override { return false; }
+  std::int32_t ConfigureLink(std::int32_t) override { return 0; }
+  std::int32_t SetTimeout(std::int32_t) override { return 0; }
+  std::int32_t OpenPort(std::int32_t) override { return 0; }
+  std::int32_t ClosePort(std::int32_t) override { return 0; }
+  std::int32_t CountStoredBarcodes() override { return 0; }
+  std::int32_t QueryDeviceStatus(std::uint8_t*) override { return 0; }
+  std::int32_t ReadDeviceIdentity(std::uint8_t*, std::int32_t) override { return 0; }
+  std::int32_t QueryTextMode() override { return 1; }
+  std::int32_t QueryTrailerMode() override { return 0; }
+  std::int32_t ReadBarcodeRecord(std::uint8_t*, std::int32_t, std::int32_t) override { return 0; }
+  std::int32_t ClearStoredBarcodes() override { return 0; }
+};
+
+[[noreturn]] void Usage() {
+  std::cerr << "usage: kvr-upload-bench --shop URL --ca FILE --access-key KEY --user NAME --password PW "
+               "--barcodes N [--sum-up]\n"
+               "       kvr-upload-bench --print-body N [--sum-up]\n"
+               "       kvr-upload-bench --print-login NAME PW\n";
+  std::exit(2);
+}
+
+std::size_t Count(const std::string& text) {
+  try {
+    return std::stoul(text);
+  } catch (const std::exception&) {
+    Usage();
+  }
+}
+
+std::string Body(std::size_t barcodes, bool sumUp) {
+  const CollectedScans collected = CollectLineItems(BarcodeRows(barcodes));
+  return sumUp ? CartBody(SumUpLineItems(collected.items)) : CartBody(collected.items);
+}
+
+int Upload(const std::map<std::string, std::string>& options, bool sumUp, int argc, char** argv) {
+  for (const char* name : {"--shop", "--ca", "--access-key", "--user", "--password", "--barcodes"}) {
+    if (!options.contains(name)) {
+      Usage();
+    }
+  }
+  const std::size_t barcodes = Count(options.at("--barcodes"));
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  QApplication application(argc, argv);
+
+  QWidget window;
+  ShopForm form{new QLineEdit(QString::fromStdString(options.at("--user")), &window),
+                new QLineEdit(QString::fromStdString(options.at("--password")), &window),
+                new QLineEdit(QString::fromStdString(options.at("--shop")), &window),
+                new QLineEdit(QString::fromStdString(options.at("--access-key")), &window),
+                new QPlainTextEdit(&window),
+                options.at("--ca"),
+                {}};
+  auto* barcodeList = new QListWidget(&window);
+  for (const std::u16string& row : BarcodeRows(barcodes)) {
+    barcodeList->addItem(QString::fromStdU16String(row));
+  }
+  auto* sumUpBox = new QCheckBox(&window);
+  sumUpBox->setChecked(sumUp);
+
+  EmptyScanner library;
+  AgreeingPrompts prompts;
+  NoBrowser desktop;
+  const QTemporaryDir folder;
+  ScannerLink scanner(library, prompts,
+                      ScannerControls{new QComboBox(&window), new QListWidget(&window),
+                                      new QPushButton(&window), new QPushButton(&window)},
+                      folder.filePath(QStringLiteral("KVR_APPL.INI")).toStdString(),
+                      folder.path().toStdString());
+
+  UploadCart(form, *barcodeList, *sumUpBox, scanner, prompts, desktop);
+
+  const QString log = form.activityLog->toPlainText();
+  if (!log.endsWith(QStringLiteral("Step 7: add to cart [successful]"))) {
+    std::cerr << log.toStdString() << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::map<std::string, std::string> options;
+  bool sumUp = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (option == "--sum-up") {
+      sumUp = true;
+    } else if (option == "--print-login" && i + 2 < argc) {
+      std::cout << LoginBody(QString::fromLocal8Bit(argv[i + 1]), QString::fromLocal8Bit(argv[i + 2]));
+      return 0;
+    } else if (option.starts_with("--") && i + 1 < argc) {
+      options[option] = argv[++i];
+    } else {
+      Usage();
+    }
+  }
+  if (options.contains("--print-body")) {
+    std::cout << Body(Count(options.at("--print-body")), sumUp);
+    return 0;
+  }
+  return Upload(options, sumUp, argc, argv);
+}
