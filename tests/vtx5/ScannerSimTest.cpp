@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ScannerSimProcess.h"
@@ -96,6 +99,23 @@ TEST(ScannerSim, LinksATerminalUntilStopped) {
   EXPECT_EQ(scanner.Stop(), 0);
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "memory.txt")) << "the memory file is only read";
+}
+
+TEST(ScannerSim, UnplugsWhenItsParentEnds) {
+  const TemporaryFolder folder;
+  const std::filesystem::path link = folder.path() / "ttyACM0";
+  // The shell waits for the link, then ends and leaves the simulator behind.
+  const std::string command =
+      "sh -c '\"$0\" --link \"$1\" --memory \"$2\" --exit-with-parent >/dev/null &"
+      " while [ ! -L \"$1\" ]; do sleep 0.01; done' " KVR_BIN_DIR "/kvr-scanner-sim " +
+      link.string() + " " + (folder.path() / "memory.txt").string();
+  ASSERT_EQ(std::system(command.c_str()), 0);
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::filesystem::is_symlink(link) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_FALSE(std::filesystem::is_symlink(link));
 }
 
 }  // namespace

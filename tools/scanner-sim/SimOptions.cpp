@@ -8,7 +8,8 @@ namespace scannersim {
 
 const char* const kUsage =
     "usage: kvr-scanner-sim --link PATH --memory FILE [--serial HEX8] [--text-mode N] [--trailer-mode N]\n"
-    "                       [--silent] [--corrupt-checksum N] [--wrong-byte N] [--hang-up-after N]\n";
+    "                       [--silent] [--corrupt-checksum N] [--wrong-byte N] [--hang-up-after N]\n"
+    "                       [--exit-with-parent]\n";
 
 namespace {
 
@@ -94,6 +95,10 @@ ParsedOptions ParseSimOptions(std::span<const std::string_view> args) {
     }
     if (arg == "--silent") {
       options.silent = true;
+      continue;
+    }
+    if (arg == "--exit-with-parent") {
+      options.exitWithParent = true;
       continue;
     }
     const auto handler = withValue.find(arg);

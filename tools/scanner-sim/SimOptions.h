@@ -18,6 +18,8 @@ struct SimOptions {
   std::uint8_t textMode = 1;
   std::uint8_t trailerMode = 0;
   bool silent = false;
+  // For test harnesses: a crashed test leaves no scanner behind.
+  bool exitWithParent = false;
   // Counting answers from 1.
   std::optional<std::uint32_t> corruptChecksumAnswer;
   std::optional<std::uint32_t> wrongByteAnswer;

@@ -1,6 +1,7 @@
 // kvr-scanner-sim: a KVR-7100 on a pseudo-terminal. Prints the link path once
 // it answers, serves until SIGINT or SIGTERM, then removes the link.
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -145,6 +146,13 @@ int main(int argc, char** argv) {
   try {
     std::signal(SIGPIPE, SIG_IGN);
     const SignalWatch signals;
+    if (options.exitWithParent) {
+      const pid_t parent = getppid();
+      // Arrives as a stop signal, so the link goes too.
+      if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent) {
+        return 1;
+      }
+    }
     scannersim::PseudoTerminal terminal(options.link);
     scannersim::SimulatedScanner scanner(options);
     std::printf("%s\n", options.link.c_str());

@@ -123,7 +123,8 @@ std::optional<int> Reap(pid_t pid, int pidFd, std::chrono::milliseconds timeout)
 ScannerSimProcess::ScannerSimProcess(std::filesystem::path link, std::filesystem::path memory,
                                      std::vector<std::string> options, std::chrono::milliseconds readyTimeout)
     : link_(std::move(link)) {
-  std::vector<std::string> arguments{"--link", link_.string(), "--memory", memory.string()};
+  std::vector<std::string> arguments{"--link", link_.string(), "--memory", memory.string(),
+                                     "--exit-with-parent"};
   arguments.insert(arguments.end(), options.begin(), options.end());
   Pipe output;
   pid_ = Spawn(arguments, output.write, -1);

@@ -22,8 +22,10 @@ class ScannerSimProcess {
  public:
   static constexpr std::chrono::milliseconds kDefaultReadyTimeout{10'000};
 
-  // Starts KVR_BIN_DIR/kvr-scanner-sim --link link --memory memory options...
-  // and waits at most readyTimeout for its ready line. Throws
+  // Starts KVR_BIN_DIR/kvr-scanner-sim --link link --memory memory
+  // --exit-with-parent options... and waits at most readyTimeout for its
+  // ready line. The simulator ends (and unlinks) when the thread that started
+  // it ends, so start it from the test's main thread. Throws
   // std::runtime_error when the simulator ends or stays silent instead (its
   // own message goes to the test's standard error).
   ScannerSimProcess(std::filesystem::path link, std::filesystem::path memory,
