@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <utility>
 
 #include "Protocol.h"
 
@@ -45,10 +47,23 @@ std::optional<std::pair<char, std::size_t>> Escape(std::string_view rest) {
   }
 }
 
-std::string Unescape(std::string_view line) {
+}  // namespace
+
+ScannerMemory::ScannerMemory(std::string content) : content_(std::move(content)) {
+  for (std::size_t start = 0; start < content_.size();) {
+    lineStarts_.push_back(start);
+    const std::size_t end = content_.find('\n', start);
+    start = end == std::string::npos ? content_.size() : end + 1;
+  }
+}
+
+std::string ScannerMemory::Barcode(std::size_t index) const {
+  const std::size_t start = lineStarts_.at(index);
+  const std::size_t end = std::min(content_.find('\n', start), content_.size());
+  const std::string_view line = std::string_view(content_).substr(start, end - start);
   std::string barcode;
-  barcode.reserve(line.size());
-  for (std::size_t i = 0; i < line.size();) {
+  barcode.reserve(std::min(line.size(), vtx5::kMaxBarcodeSize));
+  for (std::size_t i = 0; i < line.size() && barcode.size() < vtx5::kMaxBarcodeSize;) {
     const std::optional<std::pair<char, std::size_t>> escape =
         line[i] == '\\' ? Escape(line.substr(i)) : std::nullopt;
     if (escape) {
@@ -59,29 +74,14 @@ std::string Unescape(std::string_view line) {
       ++i;
     }
   }
-  if (barcode.size() > vtx5::kMaxBarcodeSize) {
-    barcode.resize(vtx5::kMaxBarcodeSize);
-  }
   return barcode;
 }
 
-}  // namespace
-
-std::vector<std::string> ParseMemory(std::string_view content) {
-  std::vector<std::string> barcodes;
-  while (!content.empty()) {
-    const std::size_t end = content.find('\n');
-    barcodes.push_back(Unescape(content.substr(0, end)));
-    content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
-  }
-  return barcodes;
-}
-
-std::optional<std::vector<std::string>> ReadMemory(const std::filesystem::path& file) {
+std::optional<ScannerMemory> ReadMemory(const std::filesystem::path& file) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) {
-      return std::vector<std::string>{};
+      return ScannerMemory({});
     }
     return std::nullopt;
   }
@@ -95,7 +95,7 @@ std::optional<std::vector<std::string>> ReadMemory(const std::filesystem::path& 
   if (received < 0) {
     return std::nullopt;
   }
-  return ParseMemory(content);
+  return ScannerMemory(std::move(content));
 }
 
 bool ClearMemory(const std::filesystem::path& file) {

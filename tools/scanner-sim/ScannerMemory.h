@@ -1,9 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 // The scanner's memory is a text file, one barcode per line. Bytes stand as
@@ -11,13 +11,25 @@
 // cannot hold; a backslash starting no such escape is an ordinary byte.
 namespace scannersim {
 
-// The barcodes of a memory file's content; a final line break ends the last
-// barcode rather than starting an empty one. Barcodes are cut to the
-// scanner's limit.
-std::vector<std::string> ParseMemory(std::string_view content);
+// The barcodes of a memory file's content. A final line break ends the last
+// barcode rather than starting an empty one. Only the barcode asked for is
+// decoded, so a full listing stays cheap although every request reads the
+// file afresh.
+class ScannerMemory {
+ public:
+  explicit ScannerMemory(std::string content);
+
+  std::size_t size() const { return lineStarts_.size(); }
+  // Cut to the scanner's limit of stored bytes.
+  std::string Barcode(std::size_t index) const;
+
+ private:
+  std::string content_;
+  std::vector<std::size_t> lineStarts_;
+};
 
 // nullopt when the file exists but cannot be read; a missing file is empty.
-std::optional<std::vector<std::string>> ReadMemory(const std::filesystem::path& file);
+std::optional<ScannerMemory> ReadMemory(const std::filesystem::path& file);
 
 // Empties the file in place (a missing file is already empty).
 bool ClearMemory(const std::filesystem::path& file);

@@ -76,7 +76,7 @@ std::vector<std::uint8_t> SimulatedScanner::Payload(const vtx5::Frame& request) 
       if (!expectData(0)) {
         break;
       }
-      const auto barcodes = ReadMemory(options_.memory);
+      const std::optional<ScannerMemory> barcodes = ReadMemory(options_.memory);
       if (!barcodes) {
         return StatusOnly(DeviceStatus::kMemoryFailure);
       }
@@ -98,14 +98,14 @@ std::vector<std::uint8_t> SimulatedScanner::Payload(const vtx5::Frame& request) 
       const std::uint32_t index = (std::uint32_t{request.payload[0]} << 24) |
                                   (std::uint32_t{request.payload[1]} << 16) |
                                   (std::uint32_t{request.payload[2]} << 8) | request.payload[3];
-      const auto barcodes = ReadMemory(options_.memory);
+      const std::optional<ScannerMemory> barcodes = ReadMemory(options_.memory);
       if (!barcodes) {
         return StatusOnly(DeviceStatus::kMemoryFailure);
       }
       if (index >= barcodes->size()) {
         return StatusOnly(DeviceStatus::kNoSuchRecord);
       }
-      const std::string& barcode = (*barcodes)[index];
+      const std::string barcode = barcodes->Barcode(index);
       std::vector<std::uint8_t> payload = Ok();
       payload.insert(payload.end(), {kRecordMark, static_cast<std::uint8_t>(index & 0xFF)});
       payload.insert(payload.end(), barcode.begin(), barcode.end());
