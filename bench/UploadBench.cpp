@@ -2,6 +2,7 @@
 // for timing the process against curl (see upload-vs-curl.sh).
 //
 //   kvr-upload-bench --shop URL --ca FILE --access-key KEY --user NAME --password PW --barcodes N [--sum-up]
+//                    [--without-log-control]   keep the log text but show it in no control
 //   kvr-upload-bench --print-body N [--sum-up]     the line-item body the upload of N barcodes sends
 //   kvr-upload-bench --print-login NAME PW          the login body
 #include <CartBody.h>
@@ -34,9 +35,11 @@ class AgreeingPrompts final : public UserPrompts {
   std::optional<QString> AskSaveFileName() override { return std::nullopt; }
 };
 
+// The checkout page is opened only when the shop took the line items.
 class NoBrowser final : public Desktop {
  public:
-  void OpenUrl(const QString&) override {}
+  void OpenUrl(const QString&) override { checkoutOpened = true; }
+  bool checkoutOpened = false;
 };
 
 // A scanner that holds nothing: the erasing after success costs next to
@@ -59,7 +62,7 @@ class EmptyScanner final : public ScannerLibrary {
 
 [[noreturn]] void Usage() {
   std::cerr << "usage: kvr-upload-bench --shop URL --ca FILE --access-key KEY --user NAME --password PW "
-               "--barcodes N [--sum-up]\n"
+               "--barcodes N [--sum-up] [--without-log-control]\n"
                "       kvr-upload-bench --print-body N [--sum-up]\n"
                "       kvr-upload-bench --print-login NAME PW\n";
   std::exit(2);
@@ -78,7 +81,8 @@ std::string Body(std::size_t barcodes, bool sumUp) {
   return sumUp ? CartBody(SumUpLineItems(collected.items)) : CartBody(collected.items);
 }
 
-int Upload(const std::map<std::string, std::string>& options, bool sumUp, int argc, char** argv) {
+int Upload(const std::map<std::string, std::string>& options, bool sumUp, bool logControl, int argc,
+           char** argv) {
   for (const char* name : {"--shop", "--ca", "--access-key", "--user", "--password", "--barcodes"}) {
     if (!options.contains(name)) {
       Usage();
@@ -95,7 +99,7 @@ int Upload(const std::map<std::string, std::string>& options, bool sumUp, int ar
                 new QLineEdit(QString::fromStdString(options.at("--password")), &window),
                 new QLineEdit(QString::fromStdString(options.at("--shop")), &window),
                 new QLineEdit(QString::fromStdString(options.at("--access-key")), &window),
-                new QPlainTextEdit(&window),
+                logControl ? new QPlainTextEdit(&window) : nullptr,
                 options.at("--ca"),
                 {}};
   auto* barcodeList = new QListWidget(&window);
@@ -117,9 +121,8 @@ int Upload(const std::map<std::string, std::string>& options, bool sumUp, int ar
 
   UploadCart(form, *barcodeList, *sumUpBox, scanner, prompts, desktop);
 
-  const QString log = form.activityLog->toPlainText();
-  if (!log.endsWith(QStringLiteral("Step 7: add to cart [successful]"))) {
-    std::cerr << log.toStdString() << '\n';
+  if (!desktop.checkoutOpened) {
+    std::cerr << "the shop did not take the line items\n";
     return 1;
   }
   return 0;
@@ -130,10 +133,13 @@ int Upload(const std::map<std::string, std::string>& options, bool sumUp, int ar
 int main(int argc, char** argv) {
   std::map<std::string, std::string> options;
   bool sumUp = false;
+  bool logControl = true;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     if (option == "--sum-up") {
       sumUp = true;
+    } else if (option == "--without-log-control") {
+      logControl = false;
     } else if (option == "--print-login" && i + 2 < argc) {
       std::cout << LoginBody(QString::fromLocal8Bit(argv[i + 1]), QString::fromLocal8Bit(argv[i + 2]));
       return 0;
@@ -147,5 +153,5 @@ int main(int argc, char** argv) {
     std::cout << Body(Count(options.at("--print-body")), sumUp);
     return 0;
   }
-  return Upload(options, sumUp, argc, argv);
+  return Upload(options, sumUp, logControl, argc, argv);
 }

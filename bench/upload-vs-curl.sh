@@ -2,6 +2,8 @@
 # Times one whole cart upload (login + line-item POST) of 10, 1,000 and 10,000
 # barcodes: kvr-upload-bench, which runs the program's own upload handler,
 # against curl sending the same login and the same body to the same local shop.
+# A third row runs the handler with its log shown in no control, which tells
+# how much of the time goes into laying out the activity log's text.
 #
 #   bench/upload-vs-curl.sh [BUILD_DIR]      (default: build; a Release build without sanitizers)
 #
@@ -67,6 +69,8 @@ for n in "${counts[@]}"; do
   hyperfine --warmup 3 --runs 30 --export-markdown "$work/table.md" \
     -n "kvr-upload-bench ($n)" \
     "'$bench_bin' --shop '$shop' --ca '$ca' --access-key '$key' --user '$user' --password '$password' --barcodes $n" \
+    -n "kvr-upload-bench, log in no control ($n)" \
+    "'$bench_bin' --shop '$shop' --ca '$ca' --access-key '$key' --user '$user' --password '$password' --barcodes $n --without-log-control" \
     -n "curl ($n)" "'$work/curl-upload.sh' $n"
   cat "$work/table.md" >>"$report"
   echo >>"$report"
