@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <limits>
 
 #include "SerialPortNames.h"
 #include "StatusCodes.h"
@@ -27,6 +26,8 @@ std::int32_t ResultOfDeviceStatus(DeviceStatus status) {
   }
   return kGeneralError;
 }
+
+std::int32_t BaudOf(std::int32_t linkMode) { return kBaudOfLinkMode.at(static_cast<std::size_t>(linkMode)); }
 
 bool IsCompatibleIdentity(const std::vector<std::uint8_t>& identity) {
   return identity.size() == kIdentitySize &&
@@ -52,8 +53,7 @@ std::int32_t ScannerLink::ProbePort(std::int32_t port) {
     if (device.empty()) {
       return 0;
     }
-    std::optional<SerialLine> line =
-        SerialLine::Open(device, kBaudOfLinkMode[static_cast<std::size_t>(linkMode_)]);
+    std::optional<SerialLine> line = SerialLine::Open(device, BaudOf(linkMode_));
     if (!line) {
       return 0;
     }
@@ -70,14 +70,14 @@ std::int32_t ScannerLink::ConfigureLink(std::int32_t mode) {
     return kBadParameter;
   }
   linkMode_ = mode;
-  if (connection_ && !connection_->line.SetBaud(kBaudOfLinkMode[static_cast<std::size_t>(mode)])) {
+  if (connection_ && !connection_->line.SetBaud(BaudOf(mode))) {
     return kCommunicationError;
   }
   return kSuccess;
 }
 
 std::int32_t ScannerLink::SetTimeout(std::int32_t milliseconds) {
-  // Zero would fail every exchange and poll() takes a negative bound as none.
+  // A bound of 0 or less would fail every exchange before the scanner could answer.
   if (milliseconds <= 0) {
     return kBadParameter;
   }
@@ -92,8 +92,7 @@ std::int32_t ScannerLink::OpenPort(std::int32_t port) {
   if (device.empty()) {
     return kBadParameter;
   }
-  std::optional<SerialLine> line =
-      SerialLine::Open(device, kBaudOfLinkMode[static_cast<std::size_t>(linkMode_)]);
+  std::optional<SerialLine> line = SerialLine::Open(device, BaudOf(linkMode_));
   if (!line) {
     return kCommunicationError;
   }
