@@ -60,16 +60,16 @@ void EraseSentBarcodes(ScannerLink& scanner, UserPrompts& prompts) {
 }  // namespace
 
 Prompt NewScansKeptNotice() {
-  return Prompt{
-      .icon = PromptIcon::Warning,
-      .buttons = PromptButtons::Ok,
-      .caption = QStringLiteral("Neue Scans nicht gelöscht"),
-      .text = QStringLiteral("Während der Übertragung sind neue Scans auf dem Scanner eingegangen. "
-                             "Sie wurden nicht an den Webshop übergeben und bleiben auf dem Scanner "
-                             "gespeichert; der Scanner wurde deshalb nicht gelöscht.\r\n\r\n"
-                             "Die Barcode-Liste wird neu eingelesen. Sie enthält auch die bereits "
-                             "übertragenen Barcodes."),
-      .topmost = true};
+  return Prompt{.icon = PromptIcon::Warning,
+                .buttons = PromptButtons::Ok,
+                .caption = QStringLiteral("Neue Scans nicht gelöscht"),
+                .text = QStringLiteral(
+                    "Seit dem Auslesen der Barcode-Liste sind neue Scans auf dem Scanner eingegangen. "
+                    "Sie wurden nicht an den Webshop übergeben und bleiben auf dem Scanner "
+                    "gespeichert; der Scanner wurde deshalb nicht gelöscht.\r\n\r\n"
+                    "Die Barcode-Liste wird neu eingelesen. Sie enthält auch die bereits "
+                    "übertragenen Barcodes."),
+                .topmost = true};
 }
 
 void UploadCart(const ShopForm& form, const QListWidget& barcodeList, const QCheckBox& sumUp,
