@@ -14,11 +14,12 @@ QString FormatBarcodeText(std::span<const std::uint8_t> record, std::int32_t len
   if (textMode != 1 || length <= 1) {
     return {};
   }
-  // The library reports the record's own length, which may exceed what fit.
+  const std::int32_t recordTextLength =
+      length - kRecordHeaderSize - (trailerMode == 1 ? kRecordTrailerSize : 0);
+  // The library reports the record's own length, which may exceed what fit
+  // in the buffer: the text ends at the buffer's end at the latest.
   const auto available = static_cast<std::int32_t>(std::min<std::size_t>(record.size(), INT32_MAX));
-  const std::int32_t recordLength = std::min(length, available);
-  const std::int32_t textLength =
-      recordLength - kRecordHeaderSize - (trailerMode == 1 ? kRecordTrailerSize : 0);
+  const std::int32_t textLength = std::min(recordTextLength, available - kRecordHeaderSize);
   if (textLength <= 0) {
     return {};
   }
