@@ -202,6 +202,17 @@ TEST_F(ShopSimTest, LineItemsGoIntoTheCustomersCartUntilItIsDeleted) {
   EXPECT_TRUE(json::parse(after.response).at("lineItems").empty());
 }
 
+// A shop address that ends in "/" doubles the slash before "store-api".
+TEST_F(ShopSimTest, DoubledSlashesReachTheSameRoutes) {
+  const ExchangeOutcome login =
+      client.Send(RequestKind::JsonPost, "//store-api/account/login",
+                  json{{"password", "Geh\"eim"}, {"username", "kunde"}}.dump(), kLoginContextTokenLine);
+  ASSERT_EQ(login.status, 200) << login.response;
+  const std::string token = json::parse(login.response).at("contextToken").get<std::string>();
+  EXPECT_EQ(client.Send(RequestKind::Delete, "//store-api/checkout/cart", {}, ContextTokenLine(token)).status,
+            204);
+}
+
 TEST_F(ShopSimTest, EveryRequestIsLoggedAsOneJsonLine) {
   const std::string token = client.Login();
   client.Send(RequestKind::Delete, kCart, {}, ContextTokenLine(token));

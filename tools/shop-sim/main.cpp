@@ -1,3 +1,4 @@
+#include <algorithm>
 // kvr-shop-sim: a local store API over HTTPS for the demo and the tests.
 
 #include <httplib.h>
@@ -164,6 +165,14 @@ Options ParseOptions(int argc, char** argv) {
 }
 
 // One line of the request log; bytes that are not UTF-8 are replaced.
+// As the web servers in front of real shops do (nginx's merge_slashes): a
+// shop address that ends in "/" asks for "//store-api/...".
+std::string MergeSlashes(std::string path) {
+  const auto doubled = [](char left, char right) { return left == '/' && right == '/'; };
+  path.erase(std::unique(path.begin(), path.end(), doubled), path.end());
+  return path;
+}
+
 std::string LogLine(const httplib::Request& request, const httplib::Response& response) {
   nlohmann::json headers = nlohmann::json::array();
   for (const auto& [name, value] : request.headers) {
@@ -217,20 +226,40 @@ int main(int argc, char** argv) {
     Fail("the TLS set-up failed");
   }
 
+  std::ofstream requestLog;
+  std::mutex requestLogMutex;
+  if (!options.requestLog.empty()) {
+    requestLog.open(options.requestLog, std::ios::app);
+    if (!requestLog) {
+      Fail("cannot write the request log " + options.requestLog);
+    }
+    // Login bodies carry passwords.
+    chmod(options.requestLog.c_str(), 0600);
+  }
+  // Logged before the answer leaves, so whoever got the answer finds the line.
+  const auto log = [&](const httplib::Request& request, const httplib::Response& response) {
+    if (requestLog.is_open()) {
+      const std::lock_guard lock(requestLogMutex);
+      requestLog << LogLine(request, response) << std::endl;
+    }
+  };
+
   LocalShop shop(options.shop);
   const auto handle = [&](const httplib::Request& request, httplib::Response& response) {
+    const std::string path = MergeSlashes(request.path);
     std::optional<Fault> fault;
-    if (const auto found = options.faults.find(request.path); found != options.faults.end()) {
+    if (const auto found = options.faults.find(path); found != options.faults.end()) {
       fault = found->second;
       std::this_thread::sleep_for(fault->delay);
     }
     if (fault && (fault->status || fault->body)) {
       response.status = fault->status.value_or(200);
       response.set_content(fault->body.value_or(""), "application/json");
+      log(request, response);
       return;
     }
     const LocalShop::Reply reply = shop.Handle(
-        request.method, request.path,
+        request.method, path,
         [&request](const std::string& name) -> std::optional<std::string> {
           if (!request.has_header(name.c_str())) {
             return std::nullopt;
@@ -245,6 +274,7 @@ int main(int argc, char** argv) {
     if (!reply.body.empty()) {
       response.set_content(reply.body, "application/json");
     }
+    log(request, response);
   };
   const char* anyPath = ".*";
   server.Get(anyPath, handle)
@@ -252,21 +282,6 @@ int main(int argc, char** argv) {
       .Delete(anyPath, handle)
       .Put(anyPath, handle)
       .Patch(anyPath, handle);
-
-  std::ofstream requestLog;
-  std::mutex requestLogMutex;
-  if (!options.requestLog.empty()) {
-    requestLog.open(options.requestLog, std::ios::app);
-    if (!requestLog) {
-      Fail("cannot write the request log " + options.requestLog);
-    }
-    // Login bodies carry passwords.
-    chmod(options.requestLog.c_str(), 0600);
-    server.set_logger([&](const httplib::Request& request, const httplib::Response& response) {
-      const std::lock_guard lock(requestLogMutex);
-      requestLog << LogLine(request, response) << std::endl;
-    });
-  }
 
   const int port = options.port == 0 ? server.bind_to_any_port("127.0.0.1")
                                      : (server.bind_to_port("127.0.0.1", options.port) ? options.port : -1);
