@@ -8,6 +8,15 @@ set(KVR_SHARED_DATA_DIR "/var/lib" CACHE PATH "The machine's shared application-
 install(TARGETS kvr-companion RUNTIME DESTINATION bin)
 install(TARGETS vtx5 LIBRARY DESTINATION lib)
 
+# The shop's access key is no part of the program: an installation for a
+# dealer supplies it beside the executable.
+set(KVR_DEFAULT_ACCESS_KEY "" CACHE STRING "Default store API access key written to installation.ini")
+if(KVR_DEFAULT_ACCESS_KEY)
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/installation.ini
+       CONTENT "[GLOBAL]\nCONFIG_APP_KEY=@KVR_DEFAULT_ACCESS_KEY@\n" @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/installation.ini DESTINATION bin)
+endif()
+
 configure_file(${PROJECT_SOURCE_DIR}/resources/kvr-companion.desktop.in
                ${PROJECT_BINARY_DIR}/kvr-companion.desktop @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/kvr-companion.desktop

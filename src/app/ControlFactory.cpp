@@ -13,18 +13,18 @@
 
 namespace {
 
-QWidget* CreateEditField(const ControlSpec& spec, QWidget* parent) {
-  if ((spec.style & kMultiLine) != 0) {
+QWidget* CreateEditField(const ControlRow& row, QWidget* parent) {
+  if ((row.style & kMultiLine) != 0) {
     auto* edit = new QPlainTextEdit(parent);
-    edit->setReadOnly((spec.style & kReadOnly) != 0);
+    edit->setReadOnly((row.style & kReadOnly) != 0);
     edit->setLineWrapMode(QPlainTextEdit::NoWrap);
     edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return edit;
   }
   auto* edit = new QLineEdit(parent);
-  edit->setReadOnly((spec.style & kReadOnly) != 0);
-  if ((spec.style & kMasked) != 0) {
+  edit->setReadOnly((row.style & kReadOnly) != 0);
+  if ((row.style & kMasked) != 0) {
     edit->setEchoMode(QLineEdit::Password);
   }
   return edit;
@@ -39,9 +39,9 @@ QWidget* CreateComboBox(QWidget* parent) {
   return combo;
 }
 
-QWidget* CreateControl(const ControlSpec& spec, QWidget* parent) {
-  const QString text = QString::fromUtf8(spec.text);
-  switch (spec.kind) {
+QWidget* CreateControl(const ControlRow& row, QWidget* parent) {
+  const QString text = QString::fromUtf8(row.text);
+  switch (row.kind) {
     case ControlKind::ListBox: {
       auto* list = new QListWidget(parent);
       list->setSortingEnabled(false);
@@ -58,7 +58,7 @@ QWidget* CreateControl(const ControlSpec& spec, QWidget* parent) {
     case ControlKind::Label:
       return new QLabel(text, parent);
     case ControlKind::EditField:
-      return CreateEditField(spec, parent);
+      return CreateEditField(row, parent);
     case ControlKind::ComboBox:
       return CreateComboBox(parent);
     case ControlKind::CheckBox:
@@ -69,9 +69,9 @@ QWidget* CreateControl(const ControlSpec& spec, QWidget* parent) {
 
 // A combo box's height in the table includes its drop-down list; the
 // widget itself is as high as its edit part.
-QRect PlaceOf(const ControlSpec& spec, const QWidget& widget, const DialogUnits& units) {
-  QRect place = units.ToPixels(spec.dialogUnits);
-  if (spec.kind == ControlKind::ComboBox) {
+QRect PlaceOf(const ControlRow& row, const QWidget& widget, const DialogUnits& units) {
+  QRect place = units.ToPixels(row.dialogUnits);
+  if (row.kind == ControlKind::ComboBox) {
     place.setHeight(widget.sizeHint().height());
   }
   return place;
@@ -82,13 +82,13 @@ QRect PlaceOf(const ControlSpec& spec, const QWidget& widget, const DialogUnits&
 std::map<int, QWidget*> CreateMainWindowControls(QWidget* parent, const DialogUnits& units) {
   std::map<int, QWidget*> controls;
   QWidget* previousInTabOrder = nullptr;
-  for (const ControlSpec& spec : MainWindowControls()) {
-    QWidget* widget = CreateControl(spec, parent);
-    widget->setGeometry(PlaceOf(spec, *widget, units));
-    widget->setEnabled((spec.style & kDisabled) == 0);
-    if (spec.kind == ControlKind::Label) {
+  for (const ControlRow& row : MainWindowControls()) {
+    QWidget* widget = CreateControl(row, parent);
+    widget->setGeometry(PlaceOf(row, *widget, units));
+    widget->setEnabled((row.style & kDisabled) == 0);
+    if (row.kind == ControlKind::Label) {
       widget->setFocusPolicy(Qt::NoFocus);
-    } else if ((spec.style & kTabStop) == 0) {
+    } else if ((row.style & kTabStop) == 0) {
       widget->setFocusPolicy(Qt::ClickFocus);
     } else {
       if (previousInTabOrder != nullptr) {
@@ -96,9 +96,9 @@ std::map<int, QWidget*> CreateMainWindowControls(QWidget* parent, const DialogUn
       }
       previousInTabOrder = widget;
     }
-    if (spec.id != control_id::kStatic) {
-      widget->setObjectName(QStringLiteral("control%1").arg(spec.id));
-      controls.emplace(spec.id, widget);
+    if (row.id != control_id::kStatic) {
+      widget->setObjectName(QStringLiteral("control%1").arg(row.id));
+      controls.emplace(row.id, widget);
     }
   }
   return controls;

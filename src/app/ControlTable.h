@@ -32,7 +32,7 @@ enum ControlStyle : unsigned {
 };
 
 // One control of layout 102: position and size in dialog units.
-struct ControlSpec {
+struct ControlRow {
   int id;
   ControlKind kind;
   const char* text;  // UTF-8
@@ -42,7 +42,7 @@ struct ControlSpec {
 
 // Every control of the main window, in layout order, which is also the tab
 // order. The banner is not a control here: it is painted behind them all.
-std::span<const ControlSpec> MainWindowControls();
+std::span<const ControlRow> MainWindowControls();
 
 inline constexpr const char* kMainWindowCaption = "Lumadent Borvia | SCAN TO ONLINE SHOP";
 inline constexpr QSize kMainWindowDialogUnits{454, 325};

@@ -178,9 +178,9 @@ class MainWindowTest : public QObject {
   void tabOrderFollowsTheLayout() {
     const auto dialog = StartDialog(scanner_);
     QList<int> expected;
-    for (const ControlSpec& spec : MainWindowControls()) {
-      if ((spec.style & kTabStop) != 0) {
-        expected.append(spec.id);
+    for (const ControlRow& row : MainWindowControls()) {
+      if ((row.style & kTabStop) != 0) {
+        expected.append(row.id);
       }
     }
     QList<int> actual{expected.front()};

@@ -75,7 +75,7 @@ class CartUploadTest : public QObject {
       library.SetRecords(std::move(records));
       window.link.ListBarcodes(ListingMode::StartUp);
       library.ForgetCalls();
-      window.activityLog->setPlainText(QStringLiteral("previous operation"));
+      window.shop.activityLog->setPlainText(QStringLiteral("previous operation"));
     }
 
     void UploadWithYes() {
@@ -145,7 +145,7 @@ class CartUploadTest : public QObject {
     setup.server.Answer("POST", slash.toStdString() + kLoginTarget,
                         {200, std::string(R"({"contextToken":")") + kToken + "\"}"});
     setup.server.Answer("POST", target, {200, "{\"lineItems\":[{\"label\":\"Zahnb\xC3\xBCrste\"}]}"});
-    setup.window.shopAddress->setText(setup.window.shopAddress->text() + slash);
+    setup.window.shop.shopAddress->setText(setup.window.shop.shopAddress->text() + slash);
     setup.window.sumUp->setChecked(sumUp);
 
     setup.UploadWithYes();
@@ -168,7 +168,7 @@ class CartUploadTest : public QObject {
     QCOMPARE(requests[1].Header("Content-Type"), std::string("application/json"));
 
     QCOMPARE(setup.window.desktop.opened,
-             QStringList{setup.window.shopAddress->text() + QStringLiteral("checkout")});
+             QStringList{setup.window.shop.shopAddress->text() + QStringLiteral("checkout")});
     QCOMPARE(setup.window.prompts.Shown().size(), 2u);
     VerifyPrompt(setup.window.prompts.Shown()[1], kSuccessNotice);
     QCOMPARE(setup.library.Calls(),

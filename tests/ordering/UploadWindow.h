@@ -3,18 +3,15 @@
 #include <CartUpload.h>
 #include <ScannerLink.h>
 #include <ScriptedPrompts.h>
-#include <ShopForm.h>
+#include <ShopWindow.h>
 #include <TestHttpsServer.h>
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QWidget>
 #include <chrono>
 
 inline constexpr char kLoginTarget[] = "/store-api/account/login";
@@ -27,24 +24,17 @@ inline QString Lines(const QStringList& lines) { return lines.join(QStringLitera
 // real widgets, with the scanner link working on the same barcode list.
 class UploadWindow {
  public:
-  UploadWindow(const TestHttpsServer& server, ScannerLibrary& scannerLibrary) : library(scannerLibrary) {
-    userName->setText(QStringLiteral("kunde@example.com"));
-    password->setEchoMode(QLineEdit::Password);
-    password->setText(QStringLiteral("Geheim1"));
-    shopAddress->setText(QString::fromStdString(server.BaseAddress()));
-    applicationKey->setReadOnly(true);
-    applicationKey->setText(QStringLiteral("SWSCKEY123"));
-    activityLog->setReadOnly(true);
+  UploadWindow(const TestHttpsServer& server, ScannerLibrary& scannerLibrary)
+      : library(scannerLibrary), shop(server) {
     portSelector->setEditable(true);
-    form.caBundle = server.CaFile();
-    form.limits.connectTimeout = std::chrono::seconds(5);
-    form.limits.stallTime = std::chrono::seconds(5);
+    shop.form.limits.connectTimeout = std::chrono::seconds(5);
+    shop.form.limits.stallTime = std::chrono::seconds(5);
   }
 
-  void Upload() { UploadCart(form, *barcodeList, *sumUp, link, prompts, desktop); }
+  void Upload() { UploadCart(shop.form, *barcodeList, *sumUp, link, prompts, desktop); }
 
   QString Log() const {
-    return activityLog->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return shop.activityLog->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
   }
 
   QStringList Rows() const {
@@ -58,25 +48,19 @@ class UploadWindow {
   // The login's four lines for the shop address field as it is now.
   QStringList LoginLines() const {
     return {QStringLiteral("Step 1: Auth to webshop [successful]"),
-            QStringLiteral("[url='%1/store-api/account/login']").arg(shopAddress->text()),
+            QStringLiteral("[url='%1/store-api/account/login']").arg(shop.shopAddress->text()),
             QStringLiteral("Step 2: checking response [successful - http 200]"),
             QStringLiteral("Step 3: obtaining context token [***]")};
   }
 
   ScannerLibrary& library;
   QTemporaryDir folder;
-  QWidget window;
-  QLineEdit* userName = new QLineEdit(&window);
-  QLineEdit* password = new QLineEdit(&window);
-  QLineEdit* shopAddress = new QLineEdit(&window);
-  QLineEdit* applicationKey = new QLineEdit(&window);
-  QPlainTextEdit* activityLog = new QPlainTextEdit(&window);
-  QListWidget* barcodeList = new QListWidget(&window);
-  QCheckBox* sumUp = new QCheckBox(QStringLiteral("Artikel summieren"), &window);
-  QComboBox* portSelector = new QComboBox(&window);
-  QPushButton* readButton = new QPushButton(QStringLiteral("Scanner auslesen"), &window);
-  QPushButton* clearButton = new QPushButton(QStringLiteral("Scanner leeren"), &window);
-  ShopForm form{userName, password, shopAddress, applicationKey, activityLog, {}, {}};
+  ShopWindow shop;
+  QListWidget* barcodeList = new QListWidget(&shop.window);
+  QCheckBox* sumUp = new QCheckBox(QStringLiteral("Artikel summieren"), &shop.window);
+  QComboBox* portSelector = new QComboBox(&shop.window);
+  QPushButton* readButton = new QPushButton(QStringLiteral("Scanner auslesen"), &shop.window);
+  QPushButton* clearButton = new QPushButton(QStringLiteral("Scanner leeren"), &shop.window);
   ScriptedPrompts prompts;
   RecordingDesktop desktop;
   ScannerLink link{library, prompts, ScannerControls{portSelector, barcodeList, readButton, clearButton},
