@@ -244,6 +244,30 @@ class MainWindowTest : public QObject {
     QVERIFY(!dialog->Control(control_id::kClearScanner)->isEnabled());
   }
 
+  void aScannerPluggedInLaterIsOpened() {
+    Vtx5ScannerLibrary library;
+    const auto dialog = StartDialog(library);
+    auto* portSelector = ControlOf<QComboBox>(*dialog, control_id::kPortSelector);
+    QCOMPARE(portSelector->count(), 0);
+
+    const QString memory = Path(QStringLiteral("memory.txt"));
+    WriteFile(memory, "7654321\n");
+    ScannerSimProcess simulator(Path(QStringLiteral("dev/ttyACM1")).toStdString(), memory.toStdString());
+
+    QTRY_COMPARE(portSelector->currentText(), QStringLiteral("COM202"));
+    QVERIFY(dialog->Control(control_id::kReadScanner)->isEnabled());
+    QCOMPARE(Setting(settings_keys::kUsedPort), std::string("202"));
+    simulator.Stop();
+    QTRY_COMPARE(portSelector->count(), 0);
+
+    ScannerSimProcess again(Path(QStringLiteral("dev/ttyACM1")).toStdString(), memory.toStdString());
+    QTRY_COMPARE(portSelector->count(), 1);
+    QTest::mouseClick(ControlOf<QPushButton>(*dialog, control_id::kReadScanner), Qt::LeftButton);
+    QCOMPARE(Rows(*ControlOf<QListWidget>(*dialog, control_id::kBarcodeList)),
+             (QStringList{"1 Barcode(s) ausgelesen", "7654321"}));
+    QVERIFY(prompts_.Shown().empty());
+  }
+
   // The whole way from a scanner holding barcodes to an erased scanner, with
   // the real library and the simulator on a pseudo-terminal.
   void listsAndClearsARealScanner() {

@@ -386,6 +386,20 @@ TEST_F(ScannerTest, AScannerVanishingMidListingIsACommunicationError) {
   EXPECT_EQ(VTX5_ProbePort(kPort), 0);
 }
 
+// Unplugging leaves the program's connection open; the scanner plugged in
+// again on the same port must still be found and opened.
+TEST_F(ScannerTest, AScannerPluggedInAgainIsFoundOnItsOpenPort) {
+  auto scanner = Plug(Memory("A\n"));
+  ASSERT_EQ(VTX5_OpenPort(kPort), 0);
+  ASSERT_EQ(VTX5_CountStoredBarcodes(), 1);
+  scanner->Stop();
+  scanner = Plug(Memory("A\nB\n"));
+
+  EXPECT_EQ(VTX5_ProbePort(kPort), 1);
+  ASSERT_EQ(VTX5_OpenPort(kPort), 0);
+  EXPECT_EQ(VTX5_CountStoredBarcodes(), 2);
+}
+
 TEST_F(ScannerTest, OpeningAPortReleasesTheEarlierConnection) {
   const auto first = Plug(Memory("A\n", "first.txt"), {}, "ttyACM0");
   const auto second = Plug(Memory("A\nB\nC\n", "second.txt"), {}, "ttyACM1");

@@ -42,27 +42,34 @@ std::int32_t ReadBigEndian32(const std::vector<std::uint8_t>& bytes) {
   return static_cast<std::int32_t>(value);
 }
 
+bool IsScannerAnswer(const ScannerClient::Answer& answer) {
+  return answer.result == kSuccess && answer.status == DeviceStatus::kOk && IsCompatibleIdentity(answer.data);
+}
+
 }  // namespace
 
 std::int32_t ScannerLink::ProbePort(std::int32_t port) {
   Answer answer;
   if (connection_ && connection_->port == port) {
     answer = connection_->client.Exchange(Command::kIdentify, {}, timeout_);
-  } else {
-    const std::filesystem::path device = serialports::DevicePathOfPort(port);
-    if (device.empty()) {
-      return 0;
+    if (answer.result != kCommunicationError) {
+      return IsScannerAnswer(answer) ? 1 : 0;
     }
-    std::optional<SerialLine> line = SerialLine::Open(device, BaudOf(linkMode_));
-    if (!line) {
-      return 0;
-    }
-    ScannerClient client(*line);
-    answer = client.Exchange(Command::kIdentify, {}, timeout_);
+    // The device behind the connection is gone. A scanner plugged in again
+    // on the same port is a new device that only a fresh opening reaches.
+    connection_.reset();
   }
-  return answer.result == kSuccess && answer.status == DeviceStatus::kOk && IsCompatibleIdentity(answer.data)
-             ? 1
-             : 0;
+  const std::filesystem::path device = serialports::DevicePathOfPort(port);
+  if (device.empty()) {
+    return 0;
+  }
+  std::optional<SerialLine> line = SerialLine::Open(device, BaudOf(linkMode_));
+  if (!line) {
+    return 0;
+  }
+  ScannerClient client(*line);
+  answer = client.Exchange(Command::kIdentify, {}, timeout_);
+  return IsScannerAnswer(answer) ? 1 : 0;
 }
 
 std::int32_t ScannerLink::ConfigureLink(std::int32_t mode) {
