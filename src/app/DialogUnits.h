@@ -13,8 +13,6 @@ class DialogUnits {
 
   QRect ToPixels(const QRect& units) const;
   QSize ToPixels(const QSize& units) const;
-  int BaseWidth() const { return baseWidth_; }
-  int BaseHeight() const { return baseHeight_; }
 
  private:
   int baseWidth_ = 0;

@@ -101,10 +101,8 @@ void UploadCart(const ShopForm& form, const QListWidget& barcodeList, const QChe
   HttpExchange exchange =
       ShopExchange(form, RequestKind::JsonPost, std::move(address), ContextTokenLine(context->token));
   exchange.body = body;
-  // libcurl sends a request once more when a reused connection closes without
-  // an answer. The shop may have added the items already, so the line items
-  // go out on a connection of their own and reach the shop at most once.
-  curl_easy_setopt(handle.get(), CURLOPT_FRESH_CONNECT, 1L);
+  // The shop may have added the items already when a connection drops.
+  exchange.freshConnection = true;
   const ExchangeOutcome outcome = exchange.Perform(handle);
 
   if (outcome.TransportFailed()) {

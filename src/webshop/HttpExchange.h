@@ -83,6 +83,10 @@ struct HttpExchange {
   std::string contextTokenLine;
   std::string caBundle;  // empty = the platform's trusted roots
   TransferLimits limits;
+  // A connection of its own: libcurl sends a request once more when a reused
+  // connection closes without an answer, which a request that must reach the
+  // shop at most once cannot allow.
+  bool freshConnection = false;
 
   // Sets every option anew, so a handle that served an earlier request (of
   // either kind) carries nothing of it over. Certificate and host checks stay on.
