@@ -22,6 +22,7 @@
 #include "PersistenceHandlers.h"
 #include "ProgramFolder.h"
 #include "ProtectedPassword.h"
+#include "QtBackgroundWork.h"
 #include "QtDesktop.h"
 #include "QtUserPrompts.h"
 #include "ScannerLibrary.h"
@@ -58,6 +59,10 @@ CKVR7100_DEMODlg::CKVR7100_DEMODlg(DialogServices services, QWidget* parent)
   if (services_.desktop == nullptr) {
     ownDesktop_ = std::make_unique<QtDesktop>();
     services_.desktop = ownDesktop_.get();
+  }
+  if (services_.work == nullptr) {
+    ownWork_ = std::make_unique<QtBackgroundWork>(this);
+    services_.work = ownWork_.get();
   }
   passwordProtector_ = std::make_unique<PasswordProtector>(PasswordProtector::DefaultKeyFile());
   setWindowTitle(QString::fromUtf8(kMainWindowCaption));

@@ -7,6 +7,7 @@
 
 #include "ShopForm.h"
 
+class BackgroundWork;
 class CIniFile;
 class Desktop;
 class PasswordProtector;
@@ -22,11 +23,12 @@ class SerialPortWatcher;
 class UserPrompts;
 
 // What the main window works with. Tests hand in scripted parts; the
-// program leaves prompts and desktop empty to get the real ones.
+// program leaves prompts, desktop and work empty to get the real ones.
 struct DialogServices {
   ScannerLibrary* scannerLibrary = nullptr;
   UserPrompts* prompts = nullptr;
   Desktop* desktop = nullptr;
+  BackgroundWork* work = nullptr;
   // Empty: the folder of the running executable.
   std::string programFolder;
 };
@@ -71,6 +73,7 @@ class CKVR7100_DEMODlg final : public QDialog {
   DialogServices services_;
   std::unique_ptr<UserPrompts> ownPrompts_;
   std::unique_ptr<Desktop> ownDesktop_;
+  std::unique_ptr<BackgroundWork> ownWork_;
   std::unique_ptr<PasswordProtector> passwordProtector_;
   std::map<int, QWidget*> controls_;
   std::string programFolder_;

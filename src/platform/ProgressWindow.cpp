@@ -1,0 +1,61 @@
+#include "ProgressWindow.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "WorkProgress.h"
+
+namespace {
+
+constexpr int kRefreshMilliseconds = 100;
+constexpr int kMinimumWidth = 420;
+
+}  // namespace
+
+ProgressWindow::ProgressWindow(WorkProgress& progress, QWidget* owner) : QDialog(owner), progress_(progress) {
+  setWindowTitle(progress_.Caption());
+  setWindowModality(Qt::WindowModal);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setMinimumWidth(kMinimumWidth);
+
+  auto* layout = new QVBoxLayout(this);
+  step_ = new QLabel(progress_.Step(), this);
+  step_->setWordWrap(true);
+  layout->addWidget(step_);
+  auto* busyBar = new QProgressBar(this);
+  busyBar->setRange(0, 0);
+  layout->addWidget(busyBar);
+  if (progress_.OffersCancel()) {
+    cancelButton_ = new QPushButton(QStringLiteral("Abbrechen"), this);
+    cancelButton_->setAutoDefault(false);
+    layout->addWidget(cancelButton_, 0, Qt::AlignRight);
+    connect(cancelButton_, &QPushButton::clicked, this, &ProgressWindow::reject);
+  }
+
+  connect(&refreshTimer_, &QTimer::timeout, this, &ProgressWindow::Refresh);
+  refreshTimer_.start(kRefreshMilliseconds);
+}
+
+void ProgressWindow::reject() {
+  if (progress_.RequestCancel()) {
+    Refresh();
+  }
+}
+
+void ProgressWindow::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  reject();
+}
+
+void ProgressWindow::Refresh() {
+  const QString step = progress_.Step();
+  if (step_->text() != step) {
+    step_->setText(step);
+  }
+  if (cancelButton_ != nullptr) {
+    cancelButton_->setEnabled(!progress_.Committed() && !progress_.CancelRequested());
+  }
+}
