@@ -161,8 +161,11 @@ bool CKVR7100_DEMODlg::OnInitDialog() {
 
 void CKVR7100_DEMODlg::FillTextFields(const CIniFile& ini) {
   FillField(control_id::kUserName, FromUtf8(ini.GetString(settings_keys::kUserName)));
-  FillField(control_id::kPassword,
-            FromUtf8(passwordProtector_->Unprotect(ini.GetString(settings_keys::kPassword))));
+  // Another account's password stays in the file, the field empty, until
+  // this user types one.
+  if (const auto password = passwordProtector_->TryUnprotect(ini.GetString(settings_keys::kPassword))) {
+    FillField(control_id::kPassword, FromUtf8(*password));
+  }
   FillField(control_id::kShopAddress, FromUtf8(ini.GetString(settings_keys::kShopAddress)));
   FillField(control_id::kApplicationKey, FromUtf8(ini.GetString(settings_keys::kApplicationKey)));
   if (ini.GetString(settings_keys::kApplicationKey).empty()) {

@@ -7,11 +7,27 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QValidator>
+#include <algorithm>
 
 #include "ControlTable.h"
 #include "DialogUnits.h"
 
 namespace {
+
+// A line edit holds one line: a line break pasted or typed into it would
+// stay in the field while the settings file refuses it.
+class SingleLineValidator final : public QValidator {
+ public:
+  using QValidator::QValidator;
+
+  State validate(QString& input, int& position) const override {
+    const auto isBreak = [](QChar c) { return c == u'\r' || c == u'\n'; };
+    position -= static_cast<int>(std::count_if(input.cbegin(), input.cbegin() + position, isBreak));
+    input.removeIf(isBreak);
+    return Acceptable;
+  }
+};
 
 QWidget* CreateEditField(const ControlRow& row, QWidget* parent) {
   if ((row.style & kMultiLine) != 0) {
@@ -23,6 +39,7 @@ QWidget* CreateEditField(const ControlRow& row, QWidget* parent) {
     return edit;
   }
   auto* edit = new QLineEdit(parent);
+  edit->setValidator(new SingleLineValidator(edit));
   edit->setReadOnly((row.style & kReadOnly) != 0);
   if ((row.style & kMasked) != 0) {
     edit->setEchoMode(QLineEdit::Password);

@@ -7,7 +7,9 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QStringList>
 #include <algorithm>
+#include <filesystem>
 
 #include "ComPorts.h"
 
@@ -38,6 +40,7 @@ void ScannerLink::DiscoverPorts() {
   const int remembered = currentPort_ == 0 ? -1 : EntryOfPort(currentPort_);
   controls_.portSelector->setCurrentIndex(remembered >= 0 ? remembered : (portList_.empty() ? -1 : 0));
   TakeSelectedPort();
+  ReportDeniedPorts();
 }
 
 void ScannerLink::ClearSuppressNextOpen() { suppressNextOpen_ = false; }
@@ -86,6 +89,7 @@ void ScannerLink::HandlePortChange(PortEvent event, const QString& portName) {
 }
 
 void ScannerLink::PortArrived(std::int32_t port) {
+  ReportDeniedPorts();
   if (!library_.ProbePort(port)) {
     std::erase(portList_, port);
     RemovePortEntry(port);
@@ -176,5 +180,37 @@ void ScannerLink::ShowError(const QString& text, bool topmost) {
   prompt.caption = QStringLiteral("Error");
   prompt.text = text;
   prompt.topmost = topmost;
+  prompts_.Ask(prompt);
+}
+
+void ScannerLink::ReportDeniedPorts() {
+  if (deniedPortsReported_) {
+    return;
+  }
+  const std::filesystem::path folder = serialports::SerialFolder();
+  const std::vector<std::int32_t> denied = DeniedComPorts(folder);
+  if (denied.empty()) {
+    return;
+  }
+  deniedPortsReported_ = true;
+  QStringList names;
+  for (const std::int32_t port : denied) {
+    const std::filesystem::path node = folder / serialports::NodeNameOfPort(port);
+    names.append(QStringLiteral("%1 (%2)").arg(ComPortName(port), QString::fromStdString(node.string())));
+  }
+  Prompt prompt;
+  prompt.icon = PromptIcon::Warning;
+  prompt.buttons = PromptButtons::Ok;
+  prompt.caption = QStringLiteral("Kein Zugriff auf den Scanner-Anschluss");
+  const QString ports = names.join(QStringLiteral(", "));
+  const QString refusal =
+      denied.size() == 1
+          ? QStringLiteral("Der Anschluss %1 ist vorhanden, aber dieses Benutzerkonto darf ihn nicht öffnen.")
+          : QStringLiteral(
+                "Die Anschlüsse %1 sind vorhanden, aber dieses Benutzerkonto darf sie nicht öffnen.");
+  prompt.text =
+      refusal.arg(ports) + QStringLiteral(
+                               "\r\n\r\nBitte lassen Sie einen Administrator das Benutzerkonto in die Gruppe "
+                               "\"dialout\" aufnehmen und melden Sie sich danach neu an.");
   prompts_.Ask(prompt);
 }

@@ -57,6 +57,9 @@ class ScannerLink {
   void PortArrived(std::int32_t port);
   void PortRemoved(std::int32_t port);
   void ShowError(const QString& text, bool topmost);
+  // Once per start: names the ports whose nodes this user may not open, and
+  // the group that would let them.
+  void ReportDeniedPorts();
   // After a communication error: close the port, free the drop-down.
   void ReleaseConnection();
 
@@ -73,6 +76,7 @@ class ScannerLink {
   // must not reach the library.
   bool suppressNextOpen_ = true;
   bool saveFile_ = false;
+  bool deniedPortsReported_ = false;
   QString savePath_;
   QString deviceSerial_;
   std::optional<std::int32_t> lastListedCount_;

@@ -3,6 +3,7 @@
 #include <sys/acl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <tuple>
@@ -17,6 +18,10 @@ constexpr const char* kSection = "GLOBAL";
 // Shared by all accounts of the machine: group users may write it, unless
 // the umask or the folder's default ACL says otherwise.
 constexpr mode_t kNewFileMode = 0664;
+
+// Far longer than any write takes: a temporary file this old belongs to a
+// write that was killed before its rename.
+constexpr std::chrono::seconds kStaleTempAge{60};
 
 std::optional<std::string> ReadKey(const std::string& path, const char* key) {
   const auto file = fileio::ReadRegularFile(path);
@@ -73,6 +78,12 @@ bool CIniFile::GetBool(const char* key) const {
 
 bool CIniFile::WriteString(const char* key, const std::string& value) const {
   if (!key || path_.empty()) return false;
+  // Another copy of the program, perhaps of another account, must not read
+  // the file between this read and this rename: its replacement would undo
+  // this write.
+  const fileio::UniqueFd lock = fileio::LockBeside(path_, kNewFileMode);
+  if (!lock.Valid()) return false;
+  fileio::RemoveStaleTempsBeside(path_, kStaleTempAge);
   const auto file = fileio::ReadRegularFile(path_);
   // A file that exists but cannot be read must not be replaced by one that
   // holds only this key.

@@ -24,7 +24,10 @@ class CIniFile {
   bool GetBool(const char* key) const;
 
   // Replaces the key's line in place (or adds key, section and file); every
-  // other byte of the file stays. The file is replaced atomically.
+  // other byte of the file stays. The file is replaced atomically, under an
+  // advisory lock on "<path>.lock" that every writing process takes, so that
+  // no process's write undoes another's. A symlink at the path counts as a
+  // missing file and is replaced, its target neither read nor written.
   bool WriteString(const char* key, const std::string& value) const;
   // False without writing when key is null.
   bool WriteInt(const char* key, std::int32_t value) const;

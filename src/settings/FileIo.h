@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -35,7 +36,9 @@ struct ReadResult {
 };
 
 // The whole content of a regular file. A FIFO, device or folder at the path
-// is a failure, never a blocking read.
+// is a failure, never a blocking read. A symlink at the path reads as
+// missing, its target unread: the folders these files live in are open to
+// every local user.
 ReadResult ReadRegularFile(const std::string& path);
 
 bool WriteAll(int fd, const char* data, std::size_t size);
@@ -44,5 +47,14 @@ bool WriteAll(int fd, const char* data, std::size_t size);
 // writing with the given creation mode (umask and a default ACL apply).
 // Returns the descriptor and fills tempPath.
 UniqueFd CreateTempBeside(const std::string& path, mode_t mode, std::string& tempPath);
+
+// Removes the files CreateTempBeside made for path that were last written
+// longer ago than minimumAge: what a write killed before its rename left.
+void RemoveStaleTempsBeside(const std::string& path, std::chrono::seconds minimumAge);
+
+// Waits for and holds an exclusive advisory lock on "<path>.lock", made with
+// mode when missing, for as long as the descriptor stays open. Invalid when
+// the lock file cannot be had.
+UniqueFd LockBeside(const std::string& path, mode_t mode);
 
 }  // namespace fileio

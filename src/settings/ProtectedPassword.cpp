@@ -165,8 +165,12 @@ std::string PasswordProtector::Protect(const std::string& clearText) {
 }
 
 std::string PasswordProtector::Unprotect(const std::string& stored) {
+  return TryUnprotect(stored).value_or(std::string());
+}
+
+std::optional<std::string> PasswordProtector::TryUnprotect(const std::string& stored) {
   if (!IsProtected(stored)) return stored;
-  if (keyFile_.empty() || sodium_init() < 0) return {};
+  if (keyFile_.empty() || sodium_init() < 0) return std::nullopt;
 
   const std::string_view encoded = std::string_view(stored).substr(kPrefix.size());
   std::vector<unsigned char> sealed(encoded.size() / 4 * 3 + 3);
@@ -176,18 +180,18 @@ std::string PasswordProtector::Unprotect(const std::string& stored) {
                         &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
       end != encoded.data() + encoded.size() ||
       sealedSize < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) {
-    return {};
+    return std::nullopt;
   }
 
   Key key;
-  if (LoadKey(keyFile_, key) != KeyStatus::kLoaded) return {};
+  if (LoadKey(keyFile_, key) != KeyStatus::kLoaded) return std::nullopt;
   const unsigned char* nonce = sealed.data();
   const std::size_t boxSize = sealedSize - crypto_secretbox_NONCEBYTES;
   const std::size_t clearSize = boxSize - crypto_secretbox_MACBYTES;
   SecretBuffer clear(clearSize + 1);  // never a null buffer, also for an empty password
   if (crypto_secretbox_open_easy(clear.Data(), nonce + crypto_secretbox_NONCEBYTES, boxSize, nonce,
                                  key.bytes) != 0) {
-    return {};
+    return std::nullopt;
   }
   return std::string(reinterpret_cast<const char*>(clear.Data()), clearSize);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 // Per-user protection of the stored password: a secret box under a random
@@ -19,7 +20,9 @@ class PasswordProtector {
   std::string Protect(const std::string& clearText);
   // A value without the prefix comes back unchanged; one with the prefix
   // that does not open under this user's key (another account's, or
-  // damaged) gives empty text.
+  // damaged) gives nullopt.
+  std::optional<std::string> TryUnprotect(const std::string& stored);
+  // TryUnprotect, with empty text for a value that does not open.
   std::string Unprotect(const std::string& stored);
 
   static bool IsProtected(const std::string& stored);

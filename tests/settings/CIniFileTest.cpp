@@ -1,20 +1,49 @@
 #include <acl/libacl.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/acl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <random>
+#include <set>
 #include <string>
 
 #include "CIniFile.h"
+#include "PersistenceHandlers.h"
 #include "SettingsTestSupport.h"
 
 namespace {
 
 using namespace std::string_literals;
+
+std::set<std::string> FolderEntries(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
+  return names;
+}
+
+// Runs body in a child process of its own; the exit status is body's result.
+pid_t StartChild(const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(body());
+  return pid;
+}
+
+// The child's exit status, or -1 when it did not exit normally.
+int ExitStatusOf(pid_t pid) {
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
 
 class CIniFileTest : public testing::Test {
  protected:
@@ -118,9 +147,7 @@ TEST_F(CIniFileTest, ReplacesAtomicallyLeavingNoTemporaryFiles) {
   struct stat after {};
   ASSERT_EQ(::stat(path_.c_str(), &after), 0);
   EXPECT_NE(before.st_ino, after.st_ino);  // a new file renamed over the old one, not rewritten in place
-  int entries = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder_.Path())) ++entries;
-  EXPECT_EQ(entries, 1);
+  EXPECT_EQ(FolderEntries(folder_.Path()), (std::set<std::string>{"KVR_APPL.INI", "KVR_APPL.INI.lock"}));
 }
 
 TEST_F(CIniFileTest, LongValuesRoundTripWhole) {
@@ -177,5 +204,157 @@ TEST_F(CIniFileTest, WriteReplacesASymlinkInsteadOfWritingThroughIt) {
   EXPECT_FALSE(std::filesystem::is_symlink(path_));
   EXPECT_EQ(ini_.GetString("A"), "2");
 }
+
+struct LinkTargetCase {
+  const char* name;
+  std::function<void(const std::string& target)> make;  // nothing: a dangling link
+};
+
+void PrintTo(const LinkTargetCase& c, std::ostream* os) { *os << c.name; }
+
+class CIniFileSymlinkTest : public CIniFileTest, public testing::WithParamInterface<LinkTargetCase> {};
+
+TEST_P(CIniFileSymlinkTest, ALinkReadsAsMissingAndIsReplacedWithoutReadingItsTarget) {
+  const std::string target = folder_ / "elsewhere";
+  if (GetParam().make) GetParam().make(target);
+  const auto targetType = std::filesystem::symlink_status(target).type();
+  std::filesystem::create_symlink(target, path_);
+
+  EXPECT_EQ(ini_.GetString("USERNAME_INPUT", "d"), "d");
+  ASSERT_TRUE(ini_.WriteString("A", "2"));
+
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path_)));
+  EXPECT_EQ(ReadBytes(path_), "[GLOBAL]\nA=2\n");
+  EXPECT_EQ(std::filesystem::symlink_status(target).type(), targetType);
+  if (targetType == std::filesystem::file_type::regular) {
+    EXPECT_EQ(ReadBytes(target), "[GLOBAL]\nUSERNAME_INPUT=secret\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CIniFileSymlinkTest,
+    testing::Values(
+        LinkTargetCase{"RegularFile",
+                       [](const std::string& t) { WriteBytes(t, "[GLOBAL]\nUSERNAME_INPUT=secret\n"); }},
+        LinkTargetCase{"Fifo", [](const std::string& t) { ASSERT_EQ(::mkfifo(t.c_str(), 0664), 0); }},
+        LinkTargetCase{"Folder", [](const std::string& t) { ASSERT_EQ(::mkdir(t.c_str(), 0775), 0); }},
+        LinkTargetCase{"Dangling", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+void SetAge(const std::string& path, std::chrono::seconds age) {
+  timespec times[2];
+  ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &times[0]), 0);
+  times[0].tv_sec -= age.count();
+  times[1] = times[0];
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+TEST_F(CIniFileTest, TheNextWriteRemovesStaleTemporariesOfKilledWrites) {
+  using namespace std::chrono_literals;
+  struct Leftover {
+    std::string name;
+    std::chrono::seconds age;
+    bool removed;
+  };
+  const Leftover leftovers[] = {
+      {"KVR_APPL.INI.tmp-a1b2c3d4e5", 61s, true},   {"KVR_APPL.INI.tmp-zzzzzzzzzz", 24h, true},
+      {"KVR_APPL.INI.tmp-0123456789", 10s, false},   // a write that may still be running
+      {"KVR_APPL.INI.tmp-A1B2C3D4E5", 24h, false},   // not a name the program makes
+      {"KVR_APPL.INI.tmp-a1b2c3d4e", 24h, false},    // one character short
+      {"KVR_APPL.INI.tmp-a1b2c3d4e5f", 24h, false},  // one character over
+      {"KVR_APPL.INI.tmp-a1b2c3d4e_", 24h, false},  {"OTHER.INI.tmp-a1b2c3d4e5", 24h, false},
+      {"user.key.tmp-a1b2c3d4e5", 24h, false},      {"KVR_APPL.INI.bak", 24h, false},
+  };
+  WriteBytes(path_, "[GLOBAL]\nA=1\n");
+  for (const Leftover& leftover : leftovers) {
+    WriteBytes(folder_ / leftover.name, "[GLOBAL]\nA=");
+    SetAge(folder_ / leftover.name, leftover.age);
+  }
+  ASSERT_EQ(::mkdir((folder_ / "KVR_APPL.INI.tmp-f0f0f0f0f0").c_str(), 0775), 0);
+  SetAge(folder_ / "KVR_APPL.INI.tmp-f0f0f0f0f0", 24h);
+
+  ASSERT_TRUE(ini_.WriteString("A", "2"));
+
+  std::set<std::string> expected{"KVR_APPL.INI", "KVR_APPL.INI.lock", "KVR_APPL.INI.tmp-f0f0f0f0f0"};
+  for (const Leftover& leftover : leftovers) {
+    if (!leftover.removed) expected.insert(leftover.name);
+  }
+  EXPECT_EQ(FolderEntries(folder_.Path()), expected);
+  EXPECT_EQ(ReadBytes(path_), "[GLOBAL]\nA=2\n");
+}
+
+TEST_F(CIniFileTest, TwoProcessesWritingDifferentKeysLoseNoWrite) {
+  constexpr int kWrites = 150;
+  WriteBytes(path_, "[GLOBAL]\r\nTIMEOUT=250\r\n");
+  // Each writer checks before every write that its previous one is still
+  // there: a replacement made from a copy read before that write undoes it.
+  const auto writer = [this](const char* key) {
+    return [this, key] {
+      CIniFile ini;
+      ini.SetFileName(path_);
+      for (int i = 1; i <= kWrites; ++i) {
+        if (ini.GetString(key) != (i == 1 ? "" : std::to_string(i - 1))) return 2;
+        if (!ini.WriteInt(key, i)) return 3;
+      }
+      return 0;
+    };
+  };
+  const pid_t first = StartChild(writer("USERNAME_INPUT"));
+  const pid_t second = StartChild(writer("USED_PORT"));
+
+  EXPECT_EQ(ExitStatusOf(first), 0);
+  EXPECT_EQ(ExitStatusOf(second), 0);
+  EXPECT_EQ(ini_.GetInt("USERNAME_INPUT", 0), kWrites);
+  EXPECT_EQ(ini_.GetInt("USED_PORT", 0), kWrites);
+  EXPECT_EQ(ini_.GetInt("TIMEOUT", 0), 250);
+}
+
+struct FailingWriteCase {
+  const char* name;
+  std::function<bool(const std::string& iniPath, const std::filesystem::path& folder)> write;
+};
+
+void PrintTo(const FailingWriteCase& c, std::ostream* os) { *os << c.name; }
+
+class CIniFileFailingWriteTest : public CIniFileTest, public testing::WithParamInterface<FailingWriteCase> {};
+
+// A full disk or a quota, as the file size limit makes it: the write stops
+// part way through the new file.
+TEST_P(CIniFileFailingWriteTest, AWriteThatCannotCompleteKeepsTheOldFileAndSaysSo) {
+  const std::string before = "[GLOBAL]\r\nUSERNAME_INPUT=anna\r\nPASSWORD_INPUT=\r\nTIMEOUT=250\r\n";
+  WriteBytes(path_, before);
+  const pid_t child = StartChild([this] {
+    constexpr rlim_t kLimit = 4096;
+    const rlimit limit{kLimit, kLimit};
+    std::signal(SIGXFSZ, SIG_IGN);
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+    return GetParam().write(path_, folder_.Path()) ? 0 : 1;
+  });
+
+  EXPECT_EQ(ExitStatusOf(child), 1);
+  EXPECT_EQ(ReadBytes(path_), before);
+  std::set<std::string> names = FolderEntries(folder_.Path());
+  names.erase("key");
+  EXPECT_EQ(names, (std::set<std::string>{"KVR_APPL.INI", "KVR_APPL.INI.lock"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CIniFileFailingWriteTest,
+    testing::Values(FailingWriteCase{"WriteString",
+                                     [](const std::string& iniPath, const std::filesystem::path&) {
+                                       CIniFile ini;
+                                       ini.SetFileName(iniPath);
+                                       return ini.WriteString("USERNAME_INPUT", std::string(8000, 'b'));
+                                     }},
+                    FailingWriteCase{"UserNameField",
+                                     [](const std::string& iniPath, const std::filesystem::path&) {
+                                       return PersistUserName(iniPath, std::string(8000, 'b'));
+                                     }},
+                    FailingWriteCase{"PasswordField",
+                                     [](const std::string& iniPath, const std::filesystem::path& folder) {
+                                       PasswordProtector protector(folder / "key/user.key");
+                                       return PersistPassword(iniPath, std::string(6000, 'p'), protector);
+                                     }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

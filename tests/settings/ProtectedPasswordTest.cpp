@@ -105,4 +105,16 @@ TEST(PasswordKeyFile, FollowsTheXdgDataHome) {
   }
 }
 
+TEST_F(ProtectedPasswordTest, AValueThatDoesNotOpenIsToldFromAnEmptyPassword) {
+  PasswordProtector otherUser(folder_.Path() / "other/user.key");
+  const std::string foreign = otherUser.Protect("sein Passwort");
+  ASSERT_FALSE(foreign.empty());
+  EXPECT_EQ(protector_.TryUnprotect(foreign), std::nullopt);
+  EXPECT_EQ(otherUser.TryUnprotect(foreign), std::optional<std::string>("sein Passwort"));
+  EXPECT_EQ(protector_.TryUnprotect(protector_.Protect("")), std::optional<std::string>(""));
+  EXPECT_EQ(protector_.TryUnprotect(""), std::optional<std::string>(""));
+  EXPECT_EQ(protector_.TryUnprotect("hunter2"), std::optional<std::string>("hunter2"));
+  EXPECT_EQ(protector_.TryUnprotect("dpapi1:"), std::nullopt);
+}
+
 }  // namespace

@@ -1,0 +1,179 @@
+#include <CIniFile.h>
+#include <CKVR7100_DEMODlg.h>
+#include <ControlTable.h>
+#include <ProtectedPassword.h>
+#include <ScriptedPrompts.h>
+#include <ScriptedScannerLibrary.h>
+#include <SettingsKeys.h>
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+// The settings fields of the real main window, with the shared folder, the
+// accounts' key folders and the serial folder in a temporary folder.
+class SettingsWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> folder_;
+  ScriptedScannerLibrary scanner_;
+  ScriptedPrompts prompts_;
+  RecordingDesktop desktop_;
+
+  QString Path(const QString& name) const { return folder_->filePath(name); }
+  std::string SettingsFile() const {
+    return Path(QStringLiteral("shared/veldmark/KVR Companion Application/KVR_APPL.INI")).toStdString();
+  }
+  std::string StoredPassword() const {
+    CIniFile ini;
+    ini.SetFileName(SettingsFile());
+    return ini.GetString(settings_keys::kPassword, "(missing)");
+  }
+  // Each account of the machine has a key folder of its own.
+  void SwitchToAccount(const QString& account) {
+    qputenv("XDG_DATA_HOME", Path(QStringLiteral("home-%1").arg(account)).toUtf8());
+  }
+  PasswordProtector ProtectorOf(const QString& account) const {
+    return PasswordProtector(
+        std::filesystem::path(Path(QStringLiteral("home-%1").arg(account)).toStdString()) / "veldmark" /
+        "KVR Companion Application" / "user.key");
+  }
+  std::unique_ptr<CKVR7100_DEMODlg> StartDialog() {
+    DialogServices services;
+    services.scannerLibrary = &scanner_;
+    services.prompts = &prompts_;
+    services.desktop = &desktop_;
+    services.programFolder = Path(QStringLiteral("program")).toStdString();
+    auto dialog = std::make_unique<CKVR7100_DEMODlg>(services);
+    dialog->OnInitDialog();
+    return dialog;
+  }
+  static QLineEdit* Field(const CKVR7100_DEMODlg& dialog, int id) {
+    return qobject_cast<QLineEdit*>(dialog.Control(id));
+  }
+
+ private slots:
+  void init() {
+    folder_ = std::make_unique<QTemporaryDir>();
+    for (const char* name : {"shared", "program", "dev"}) {
+      QVERIFY(QDir().mkpath(Path(QString::fromLatin1(name))));
+    }
+    qputenv("PROGRAMDATA", Path(QStringLiteral("shared")).toUtf8());
+    qputenv("KVR_SERIAL_DIR", Path(QStringLiteral("dev")).toUtf8());
+    SwitchToAccount(QStringLiteral("anna"));
+    scanner_ = ScriptedScannerLibrary();
+    prompts_ = ScriptedPrompts();
+  }
+
+  void aSecondAccountKeepsTheFirstAccountsPassword() {
+    auto dialog = StartDialog();
+    QTest::keyClicks(Field(*dialog, control_id::kPassword), QStringLiteral("annas-geheimnis"));
+    dialog.reset();
+    const std::string annas = StoredPassword();
+    QCOMPARE(ProtectorOf(QStringLiteral("anna")).Unprotect(annas), std::string("annas-geheimnis"));
+
+    SwitchToAccount(QStringLiteral("ben"));
+    dialog = StartDialog();
+    QCOMPARE(Field(*dialog, control_id::kPassword)->text(), QString());
+    QCOMPARE(StoredPassword(), annas);
+    dialog.reset();
+
+    SwitchToAccount(QStringLiteral("anna"));
+    dialog = StartDialog();
+    QCOMPARE(Field(*dialog, control_id::kPassword)->text(), QStringLiteral("annas-geheimnis"));
+    dialog.reset();
+
+    // Only typing replaces the other account's password.
+    SwitchToAccount(QStringLiteral("ben"));
+    dialog = StartDialog();
+    QTest::keyClicks(Field(*dialog, control_id::kPassword), QStringLiteral("b"));
+    dialog.reset();
+    QCOMPARE(ProtectorOf(QStringLiteral("ben")).Unprotect(StoredPassword()), std::string("b"));
+    const std::string bens = StoredPassword();
+
+    SwitchToAccount(QStringLiteral("anna"));
+    dialog = StartDialog();
+    QCOMPARE(Field(*dialog, control_id::kPassword)->text(), QString());
+    QCOMPARE(StoredPassword(), bens);
+  }
+
+  void lineBreaksNeverEnterASettingsField_data() {
+    QTest::addColumn<int>("id");
+    QTest::addColumn<bool>("pasted");  // else committed by an input method, as typed text arrives
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("user name pasted") << control_id::kUserName << true << QStringLiteral("Praxis\r\nMüller\n")
+                                      << QStringLiteral("PraxisMüller");
+    QTest::newRow("user name typed") << control_id::kUserName << false << QStringLiteral("\rDr. Roth\r")
+                                     << QStringLiteral("Dr. Roth");
+    QTest::newRow("password pasted") << control_id::kPassword << true << QStringLiteral("geh\neim\r\n")
+                                     << QStringLiteral("geheim");
+    QTest::newRow("shop address pasted")
+        << control_id::kShopAddress << true << QStringLiteral("https://shop.example/\r\n")
+        << QStringLiteral("https://shop.example/");
+    QTest::newRow("shop address typed")
+        << control_id::kShopAddress << false << QStringLiteral("\nhttps://\nshop.example/")
+        << QStringLiteral("https://shop.example/");
+  }
+  void lineBreaksNeverEnterASettingsField() {
+    QFETCH(int, id);
+    QFETCH(bool, pasted);
+    QFETCH(QString, input);
+    QFETCH(QString, expected);
+    const auto dialog = StartDialog();
+    QLineEdit* field = Field(*dialog, id);
+
+    if (pasted) {
+      QGuiApplication::clipboard()->setText(input);
+      field->paste();
+    } else {
+      QInputMethodEvent event;
+      event.setCommitString(input);
+      QCoreApplication::sendEvent(field, &event);
+    }
+
+    QCOMPARE(field->text(), expected);
+    QCOMPARE(field->cursorPosition(), static_cast<int>(expected.size()));
+    CIniFile ini;
+    ini.SetFileName(SettingsFile());
+    const std::map<int, const char*> keys{{control_id::kUserName, settings_keys::kUserName},
+                                          {control_id::kPassword, settings_keys::kPassword},
+                                          {control_id::kShopAddress, settings_keys::kShopAddress}};
+    std::string stored = ini.GetString(keys.at(id));
+    if (id == control_id::kPassword) {
+      stored = ProtectorOf(QStringLiteral("anna")).Unprotect(stored);
+    }
+    QCOMPARE(QString::fromStdString(stored), expected);
+  }
+
+  void aLineBreakPastedInsideTheTextLeavesTheCursorAfterThePaste() {
+    const auto dialog = StartDialog();
+    QLineEdit* field = Field(*dialog, control_id::kUserName);
+    QTest::keyClicks(field, QStringLiteral("PraxisRoth"));
+    field->setCursorPosition(6);
+    QGuiApplication::clipboard()->setText(QStringLiteral("\r\n Dr.\r\n "));
+    field->paste();
+    QCOMPARE(field->text(), QStringLiteral("Praxis Dr. Roth"));
+    QCOMPARE(field->cursorPosition(), 11);
+  }
+
+  void theApplicationKeyFieldHoldsOneLineAsWell() {
+    const auto dialog = StartDialog();
+    QLineEdit* field = Field(*dialog, control_id::kApplicationKey);
+    field->setText(QStringLiteral("SWSC0123456789\r\nABCDEFGHIJKL"));
+    QCOMPARE(field->text(), QStringLiteral("SWSC0123456789ABCDEFGHIJKL"));
+    CIniFile ini;
+    ini.SetFileName(SettingsFile());
+    QCOMPARE(ini.GetString(settings_keys::kApplicationKey), std::string("SWSC0123456789ABCDEFGHIJKL"));
+  }
+};
+
+QTEST_MAIN(SettingsWindowTest)
+#include "SettingsWindowTest.moc"
