@@ -48,7 +48,7 @@ class GermanToolkitTest : public QObject {
                                        << int(Qt::Key_J) << PromptAnswer::Yes;
     QTest::newRow("question, N is Nein") << PromptIcon::Question << PromptButtons::YesNoCancel << yesNoCancel
                                          << int(Qt::Key_N) << PromptAnswer::No;
-    QTest::newRow("question, Escape is Abbrechen")
+    QTest::newRow("warning question, Escape is Abbrechen")
         << PromptIcon::Warning << PromptButtons::YesNoCancel << yesNoCancel << int(Qt::Key_Escape)
         << PromptAnswer::Cancel;
     QTest::newRow("error, Enter is OK")
@@ -79,8 +79,9 @@ class GermanToolkitTest : public QObject {
       QTest::keyClick(box, static_cast<Qt::Key>(key));
       // A key that reached no button would leave the box open for good.
       const QList<QAbstractButton*> boxButtons = box->buttons();
-      const bool answered = !box->isVisible() || std::any_of(boxButtons.begin(), boxButtons.end(),
-                                                             [](QAbstractButton* b) { return b->isDown(); });
+      const bool answered =
+          !box->isVisible() || std::any_of(boxButtons.begin(), boxButtons.end(),
+                                           [](const QAbstractButton* button) { return button->isDown(); });
       if (!answered) {
         seen.closedByTest = true;
         box->done(QMessageBox::NoButton);
