@@ -150,6 +150,7 @@ bool CKVR7100_DEMODlg::OnInitDialog() {
   ini.SetFileName(m_strIniPath);
   saveFile_ = ini.GetBool(settings_keys::kSaveFile);
   autoOpen_ = ini.GetBool(settings_keys::kAuto);
+  shopForm_.installationShopAddress = FromUtf8(InstallationShopAddress(programFolder_));
   FillTextFields(ini);
   ControlAs<QCheckBox>(control_id::kSumUpProducts)->setChecked(ini.GetBool(settings_keys::kSumUpProducts));
   shopForm_.caBundle = ini.GetString(settings_keys::kCaBundle);
@@ -170,6 +171,9 @@ void CKVR7100_DEMODlg::FillTextFields(const CIniFile& ini) {
   FillField(control_id::kApplicationKey, FromUtf8(ini.GetString(settings_keys::kApplicationKey)));
   if (ini.GetString(settings_keys::kApplicationKey).empty()) {
     FillField(control_id::kApplicationKey, FromUtf8(InstallationDefaultAccessKey(programFolder_)));
+  }
+  if (ini.GetString(settings_keys::kShopAddress).empty()) {
+    FillField(control_id::kShopAddress, shopForm_.installationShopAddress);
   }
 }
 

@@ -16,11 +16,19 @@ bool IsAccessKey(const std::string& text) {
          });
 }
 
+std::string InstallationSetting(const std::string& programFolder, const char* key) {
+  CIniFile ini;
+  ini.SetFileName((std::filesystem::path(programFolder) / "installation.ini").string());
+  return ini.GetString(key);
+}
+
 }  // namespace
 
 std::string InstallationDefaultAccessKey(const std::string& programFolder) {
-  CIniFile ini;
-  ini.SetFileName((std::filesystem::path(programFolder) / "installation.ini").string());
-  std::string key = ini.GetString(settings_keys::kApplicationKey);
+  std::string key = InstallationSetting(programFolder, settings_keys::kApplicationKey);
   return IsAccessKey(key) ? key : std::string();
+}
+
+std::string InstallationShopAddress(const std::string& programFolder) {
+  return InstallationSetting(programFolder, settings_keys::kShopAddress);
 }

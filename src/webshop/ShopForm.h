@@ -16,4 +16,5 @@ struct ShopForm {
   QPlainTextEdit* activityLog = nullptr;  // control 1078
   std::string caBundle;                   // setting CA_BUNDLE; empty = the platform's trusted roots
   TransferLimits limits;
+  QString installationShopAddress{};  // REST_API_BASKET_URL of installation.ini; may be empty
 };

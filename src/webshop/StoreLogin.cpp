@@ -15,7 +15,16 @@ std::string LoginBody(const QString& userName, const QString& password) {
   return body.dump();
 }
 
-Prompt AuthenticationFailureNotice() {
+QString StoreApiBaseAddress(const ShopForm& form) {
+  QString address =
+      form.installationShopAddress.isEmpty() ? form.shopAddress->text() : form.installationShopAddress;
+  while (address.endsWith(QLatin1Char('/'))) {
+    address.chop(1);
+  }
+  return address + QStringLiteral("/store-api/");
+}
+
+Prompt AuthenticationFailureNotice(const QString& storeApiBaseAddress) {
   Prompt notice;
   notice.icon = PromptIcon::Warning;
   notice.buttons = PromptButtons::Ok;
@@ -23,7 +32,7 @@ Prompt AuthenticationFailureNotice() {
   notice.text = QStringLiteral(
                     "Authentifizierung fehlgeschlagen! Bitte prüfen Sie:\r\n\r\n1. Internetverbindung\r\n2. "
                     "Benutzername und Passwort\r\n3. Link zum Webshop (") +
-                QString::fromLatin1(kStoreApiBaseAddress) + QStringLiteral(")");
+                storeApiBaseAddress + QStringLiteral(")");
   notice.topmost = true;
   return notice;
 }
@@ -49,7 +58,7 @@ std::optional<ShopContext> StoreLogin(TransferHandle& handle, ActivityLog& log, 
     log.Append(QStringLiteral("\r\nStep 2: checking response [error - http ") + StatusDigits(outcome.status) +
                QStringLiteral("]"));
     log.Append(QStringLiteral("\r\n[") + DisplayText(outcome.response) + QStringLiteral("]"));
-    prompts.Ask(AuthenticationFailureNotice());
+    prompts.Ask(AuthenticationFailureNotice(StoreApiBaseAddress(form)));
     return std::nullopt;
   }
   log.Append((deletion ? QStringLiteral("\r\nStep 2: checking auth response [successful - http ")

@@ -17,15 +17,16 @@ struct ShopContext {
 
 enum class LoginWording { CartDeletion, CartUpload };
 
-// The store-API address the authentication-failure notice names. It is fixed
-// text on purpose: the notice does not repeat the shop address field.
-inline constexpr char kStoreApiBaseAddress[] = "https://shop.example.com/store-api/";
-
 // {"password":...,"username":...}: compact, members by name, the field texts whole in UTF-8.
 std::string LoginBody(const QString& userName, const QString& password);
 
+// The store-API address the authentication-failure notice names: the
+// installation's shop address, else the shop address field's text, followed
+// by "/store-api/" with one slash between them.
+QString StoreApiBaseAddress(const ShopForm& form);
+
 // The notice shown when the shop answers the login with a status other than 200.
-Prompt AuthenticationFailureNotice();
+Prompt AuthenticationFailureNotice(const QString& storeApiBaseAddress);
 
 // Starts the log, posts the credentials on handle and reads the context token.
 // On failure everything the user is to see has been logged or shown, and the

@@ -5,6 +5,7 @@
 #include <ScriptedPrompts.h>
 #include <ScriptedScannerLibrary.h>
 #include <SettingsKeys.h>
+#include <TestHttpsServer.h>
 #include <Vtx5ScannerLibrary.h>
 
 #include <QCheckBox>
@@ -128,6 +129,61 @@ class MainWindowTest : public QObject {
     QVERIFY(!FileText(SettingsFile()).contains(QStringLiteral("geheim")));
     QVERIFY(Setting(settings_keys::kPassword).starts_with("dpapi1:"));
     QVERIFY(FileText(SettingsFile()).contains(QStringLiteral("SUM_UP_PRODUCTS=yes\r\n")));
+  }
+
+  void theInstallationsShopAddressFillsAnEmptyOne_data() {
+    QTest::addColumn<QByteArray>("installation");
+    QTest::addColumn<QByteArray>("settings");  // empty: no settings file yet
+    QTest::addColumn<QString>("shopAddress");
+    const QByteArray withAddress = QByteArray("[GLOBAL]\nCONFIG_APP_KEY=") + kInstallationKey +
+                                   "\nREST_API_BASKET_URL=https://shop.dental-depot.de/\n";
+    QTest::newRow("first start") << withAddress << QByteArray()
+                                 << QStringLiteral("https://shop.dental-depot.de/");
+    QTest::newRow("empty in the settings")
+        << withAddress << QByteArray("[GLOBAL]\r\nREST_API_BASKET_URL=\r\n")
+        << QStringLiteral("https://shop.dental-depot.de/");
+    QTest::newRow("the settings' own kept")
+        << withAddress << QByteArray("[GLOBAL]\r\nREST_API_BASKET_URL=https://shop.example/\r\n")
+        << QStringLiteral("https://shop.example/");
+    QTest::newRow("installation without one")
+        << QByteArray("[GLOBAL]\nCONFIG_APP_KEY=") + kInstallationKey + "\n"
+        << QByteArray() << QString();
+  }
+
+  void theInstallationsShopAddressFillsAnEmptyOne() {
+    QFETCH(QByteArray, installation);
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, shopAddress);
+    WriteFile(Path(QStringLiteral("program/installation.ini")), installation);
+    if (!settings.isEmpty()) {
+      PresetSettings(settings);
+    }
+
+    const auto dialog = StartDialog(scanner_);
+
+    QCOMPARE(ControlOf<QLineEdit>(*dialog, control_id::kShopAddress)->text(), shopAddress);
+    QCOMPARE(QString::fromStdString(Setting(settings_keys::kShopAddress)), shopAddress);
+    QCOMPARE(Setting(settings_keys::kApplicationKey), std::string(kInstallationKey));
+  }
+
+  void aFailedLoginNamesTheInstallationsShopAddress() {
+    TestHttpsServer server;
+    server.Answer("POST", "/store-api/account/login", {401, R"({"errors":[]})"});
+    WriteFile(Path(QStringLiteral("program/installation.ini")),
+              "[GLOBAL]\nREST_API_BASKET_URL=https://shop.dental-depot.de/\n");
+    PresetSettings(QByteArray("[GLOBAL]\r\nREST_API_BASKET_URL=") +
+                   QByteArray::fromStdString(server.BaseAddress()) +
+                   "\r\nCA_BUNDLE=" + QByteArray::fromStdString(server.CaFile()) + "\r\n");
+    const auto dialog = StartDialog(scanner_);
+    prompts_.QueueAnswer(PromptAnswer::Yes);
+
+    ControlOf<QPushButton>(*dialog, control_id::kDeleteCart)->click();
+
+    QCOMPARE(server.Requests().size(), 1u);
+    QCOMPARE(prompts_.Shown().size(), std::size_t{2});
+    QVERIFY2(prompts_.Shown().back().text.endsWith(
+                 QStringLiteral("3. Link zum Webshop (https://shop.dental-depot.de/store-api/)")),
+             qPrintable(prompts_.Shown().back().text));
   }
 
   void everyKeystrokeReachesTheFile() {

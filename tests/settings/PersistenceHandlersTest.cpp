@@ -143,4 +143,36 @@ INSTANTIATE_TEST_SUITE_P(
         AccessKeyCase{"Binary", "[GLOBAL]\nCONFIG_APP_KEY=SWSC0123456789ABCDEFGHIJ\xC3\x84\n", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct ShopAddressCase {
+  const char* name;
+  std::optional<std::string> installationIni;  // nullopt: no file
+  std::string expected;
+};
+
+void PrintTo(const ShopAddressCase& c, std::ostream* os) { *os << c.name; }
+
+class InstallationShopAddressTest : public testing::TestWithParam<ShopAddressCase> {};
+
+TEST_P(InstallationShopAddressTest, IsTheInstallationsValueAsWritten) {
+  TempFolder program;
+  if (GetParam().installationIni) WriteBytes(program / "installation.ini", *GetParam().installationIni);
+  EXPECT_EQ(InstallationShopAddress(program.Path().string()), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InstallationShopAddressTest,
+    testing::Values(
+        ShopAddressCase{"BesideTheKey",
+                        "[GLOBAL]\nCONFIG_APP_KEY=SWSC0123456789ABCDEFGHIJKL\n"
+                        "REST_API_BASKET_URL=https://shop.dental-depot.de/\n",
+                        "https://shop.dental-depot.de/"},
+        ShopAddressCase{"QuotedAndBlanks", "[global]\r\n rest_api_basket_url = \"https://shop.de/a b/\" \r\n",
+                        "https://shop.de/a b/"},
+        ShopAddressCase{"AloneWithoutKey", "[GLOBAL]\nREST_API_BASKET_URL=https://shop.de\n",
+                        "https://shop.de"},
+        ShopAddressCase{"NoFile", std::nullopt, ""},
+        ShopAddressCase{"NoKey", "[GLOBAL]\nCONFIG_APP_KEY=SWSC0123456789ABCDEFGHIJKL\n", ""},
+        ShopAddressCase{"OtherSection", "[DEFAULTS]\nREST_API_BASKET_URL=https://shop.de/\n", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -212,7 +212,8 @@ class StoreLoginTest : public QObject {
       QCOMPARE(notice.text,
                QStringLiteral(
                    "Authentifizierung fehlgeschlagen! Bitte prüfen Sie:\r\n\r\n1. Internetverbindung\r\n2. "
-                   "Benutzername und Passwort\r\n3. Link zum Webshop (https://shop.example.com/store-api/)"));
+                   "Benutzername und Passwort\r\n3. Link zum Webshop (%1/store-api/)")
+                   .arg(QString::fromStdString(server.BaseAddress())));
     }
 
     if (errorStart.isEmpty()) {
@@ -291,6 +292,53 @@ class StoreLoginTest : public QObject {
       QVERIFY(run.context.has_value());
       QCOMPARE(server.Requests().at(0).target, target.toStdString());
     }
+  }
+
+  void theNoticeNamesTheInstallationsShopAddressElseTheField_data() {
+    QTest::addColumn<QString>("installationAddress");
+    QTest::addColumn<QString>("fieldSuffix");
+    QTest::addColumn<QString>("quoted");  // {server}: the test server's address
+    QTest::addColumn<QString>("target");
+    const QString login = QString::fromLatin1(kLoginTarget);
+    QTest::newRow("installation's address with a slash")
+        << QStringLiteral("https://shop.dental-depot.de/") << QString()
+        << QStringLiteral("https://shop.dental-depot.de/store-api/") << login;
+    QTest::newRow("installation's address without a slash")
+        << QStringLiteral("https://shop.dental-depot.de") << QStringLiteral("/")
+        << QStringLiteral("https://shop.dental-depot.de/store-api/") << QLatin1Char('/') + login;
+    QTest::newRow("installation's address with a path")
+        << QStringLiteral("https://dental-depot.de/shop/") << QString()
+        << QStringLiteral("https://dental-depot.de/shop/store-api/") << login;
+    QTest::newRow("no installation address: the field")
+        << QString() << QString() << QStringLiteral("{server}/store-api/") << login;
+    QTest::newRow("no installation address: the field's slash not doubled")
+        << QString() << QStringLiteral("/") << QStringLiteral("{server}/store-api/")
+        << QLatin1Char('/') + login;
+  }
+
+  void theNoticeNamesTheInstallationsShopAddressElseTheField() {
+    QFETCH(QString, installationAddress);
+    QFETCH(QString, fieldSuffix);
+    QFETCH(QString, quoted);
+    QFETCH(QString, target);
+    TestHttpsServer server;
+    server.Answer("POST", target.toStdString(), {401, R"({"errors":[]})"});
+    ShopWindow window(server);
+    window.shopAddress->setText(window.shopAddress->text() + fieldSuffix);
+    window.form.installationShopAddress = installationAddress;
+
+    const Run run = Login(window, LoginWording::CartUpload);
+
+    QVERIFY(!run.context);
+    // The login itself always goes to the field's address.
+    QCOMPARE(server.Requests().size(), 1u);
+    QCOMPARE(server.Requests().at(0).target, target.toStdString());
+    QCOMPARE(prompts.Shown().size(), 1u);
+    QVERIFY2(prompts.Shown().front().text.endsWith(
+                 QStringLiteral("\r\n3. Link zum Webshop (%1)")
+                     .arg(quoted.replace(QStringLiteral("{server}"),
+                                         QString::fromStdString(server.BaseAddress())))),
+             qPrintable(prompts.Shown().front().text));
   }
 
   void anEmptyShopAddressIsATransportFailure() {

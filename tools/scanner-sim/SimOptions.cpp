@@ -9,7 +9,36 @@ namespace scannersim {
 const char* const kUsage =
     "usage: kvr-scanner-sim --link PATH --memory FILE [--serial HEX8] [--text-mode N] [--trailer-mode N]\n"
     "                       [--silent] [--corrupt-checksum N] [--wrong-byte N] [--hang-up-after N]\n"
-    "                       [--exit-with-parent]\n";
+    "                       [--exit-with-parent]\n"
+    "       kvr-scanner-sim -h | --help | --version\n";
+
+const char* const kOptionsExplained =
+    "\n"
+    "A KVR-7100 pocket scanner on a pseudo-terminal. It prints PATH once it answers and\n"
+    "serves until SIGINT or SIGTERM; then it removes the link and exits with 0.\n"
+    "\n"
+    "  --link PATH           the symbolic link to make to the scanner's terminal; it must\n"
+    "                        not exist (e.g. $KVR_SERIAL_DIR/ttyACM0, port COM201)\n"
+    "  --memory FILE         the stored barcodes, one per line (escapes \\t \\0 \\r \\n \\\\ \\xHH),\n"
+    "                        read at every request: append a line to scan, a clearing\n"
+    "                        empties the file\n"
+    "  --serial HEX8         the serial number, identity bytes 4 to 7 as 8 hexadecimal\n"
+    "                        digits (default 00000001)\n"
+    "  --text-mode N         what the text mode query reports, 0 to 255 (default 1)\n"
+    "  --trailer-mode N      what the trailer mode query reports, 0 to 255 (default 0);\n"
+    "                        1 adds the 4 trailer bytes to every record\n"
+    "  --silent              answer nothing\n"
+    "  --corrupt-checksum N  give the N-th answer (counting from 1) a wrong checksum\n"
+    "  --wrong-byte N        end the N-th answer with 0x55 instead of ETX\n"
+    "  --hang-up-after N     once N records were read, hang up at the next request:\n"
+    "                        remove the link, close the terminal and exit with 0\n"
+    "  --exit-with-parent    stop (removing the link) when the thread that started it\n"
+    "                        ends; for test harnesses\n"
+    "  -h, --help            show this text\n"
+    "  --version             show the version\n"
+    "\n"
+    "Bad arguments end it with exit code 2 and a message on standard error; a terminal\n"
+    "or link that cannot be set up with exit code 1.\n";
 
 namespace {
 
@@ -91,7 +120,10 @@ ParsedOptions ParseSimOptions(std::span<const std::string_view> args) {
   for (std::size_t i = 0; i < args.size() && error.empty(); ++i) {
     const std::string_view arg = args[i];
     if (arg == "--help" || arg == "-h") {
-      return {std::nullopt, true, {}};
+      return {std::nullopt, true, false, {}};
+    }
+    if (arg == "--version") {
+      return {std::nullopt, false, true, {}};
     }
     if (arg == "--silent") {
       options.silent = true;
@@ -117,9 +149,9 @@ ParsedOptions ParseSimOptions(std::span<const std::string_view> args) {
     error = "--memory is missing";
   }
   if (!error.empty()) {
-    return {std::nullopt, false, error};
+    return {std::nullopt, false, false, error};
   }
-  return {options, false, {}};
+  return {options, false, false, {}};
 }
 
 }  // namespace scannersim

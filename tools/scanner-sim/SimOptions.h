@@ -30,6 +30,7 @@ struct SimOptions {
 struct ParsedOptions {
   std::optional<SimOptions> options;
   bool help = false;
+  bool version = false;
   // Set when the arguments are unusable.
   std::string error;
 };
@@ -37,6 +38,9 @@ struct ParsedOptions {
 // args without the program name.
 ParsedOptions ParseSimOptions(std::span<const std::string_view> args);
 
+// The synopsis, printed with every argument error.
 extern const char* const kUsage;
+// Printed after the synopsis for --help.
+extern const char* const kOptionsExplained;
 
 }  // namespace scannersim

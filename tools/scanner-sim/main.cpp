@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Frame.h"
+#include "KvrVersion.h"
 #include "PseudoTerminal.h"
 #include "SimOptions.h"
 #include "SimulatedScanner.h"
@@ -130,6 +131,11 @@ int main(int argc, char** argv) {
   const scannersim::ParsedOptions parsed = scannersim::ParseSimOptions(args);
   if (parsed.help) {
     std::fputs(scannersim::kUsage, stdout);
+    std::fputs(scannersim::kOptionsExplained, stdout);
+    return 0;
+  }
+  if (parsed.version) {
+    std::printf("kvr-scanner-sim %s\n", kKvrVersion);
     return 0;
   }
   if (!parsed.options) {

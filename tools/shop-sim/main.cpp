@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "Certificates.h"
+#include "KvrVersion.h"
 #include "LocalShop.h"
 
 namespace {
@@ -43,7 +44,8 @@ Options:
   --answer-body PATH=TEXT  answer requests to PATH with this body instead
                            (status 200 unless --answer-status is given for PATH)
   --delay PATH=MS          wait MS milliseconds before answering requests to PATH
-  --help                   show this text
+  -h, --help               show this text
+  --version                show the version
 )";
 
 struct Fault {
@@ -103,8 +105,12 @@ Options ParseOptions(int argc, char** argv) {
   std::optional<std::string> customer;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
-    if (option == "--help") {
+    if (option == "--help" || option == "-h") {
       std::cout << kUsage;
+      std::exit(0);
+    }
+    if (option == "--version") {
+      std::cout << "kvr-shop-sim " << kKvrVersion << '\n';
       std::exit(0);
     }
     if (i + 1 >= argc) {

@@ -1,0 +1,33 @@
+# The Debian package (scripts/package): the component "program" under the
+# install prefix; the shared settings folder is prepared on the target
+# machine by the post-install step instead.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME kvr-companion)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Veldmark")
+set(CPACK_PACKAGE_CONTACT "Veldmark")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "KVR-7100 scans into a web shop's cart")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Reads the barcodes stored in a KVR-7100 pocket scanner \
+over its serial port\nand puts the scanned articles into the cart of the dealer's web shop.")
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+
+# The install prefix is the package's; DESTDIR keeps the absolute folders
+# (menu entry, icon) where they belong and the menu entry's Exec line right.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_COMPONENTS_ALL program)
+
+# Qt's German catalogue is loaded at run time, setfacl runs in the
+# post-install step; everything else follows from the binaries.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, acl")
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/postinst.in ${PROJECT_BINARY_DIR}/debian/postinst @ONLY)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/postinst)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+include(CPack)

@@ -1,0 +1,126 @@
+#include <GermanToolkitTexts.h>
+#include <QtUserPrompts.h>
+
+#include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+
+Q_DECLARE_METATYPE(PromptIcon)
+Q_DECLARE_METATYPE(PromptButtons)
+Q_DECLARE_METATYPE(PromptAnswer)
+
+// The real boxes and the real save dialog of the main window, shown with
+// Qt's German texts installed and answered from the keyboard.
+class GermanToolkitTest : public QObject {
+  Q_OBJECT
+
+ private:
+  struct BoxSeen {
+    QString caption;
+    QString text;
+    QStringList buttonTexts;
+    bool closedByTest = false;
+  };
+
+  GermanToolkitTexts toolkitTexts_;
+  QWidget owner_;
+
+ private slots:
+  void initTestCase() { QVERIFY2(toolkitTexts_.Installed(), "qtbase_de.qm not found"); }
+
+  void boxesSpeakGermanAndAnswerToGermanKeys_data() {
+    QTest::addColumn<PromptIcon>("icon");
+    QTest::addColumn<PromptButtons>("buttons");
+    QTest::addColumn<QStringList>("buttonTexts");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<PromptAnswer>("answer");
+
+    const QStringList yesNoCancel{QStringLiteral("&Ja"), QStringLiteral("&Nein"),
+                                  QStringLiteral("Abbrechen")};
+    QTest::newRow("question, J is Ja") << PromptIcon::Question << PromptButtons::YesNoCancel << yesNoCancel
+                                       << int(Qt::Key_J) << PromptAnswer::Yes;
+    QTest::newRow("question, N is Nein") << PromptIcon::Question << PromptButtons::YesNoCancel << yesNoCancel
+                                         << int(Qt::Key_N) << PromptAnswer::No;
+    QTest::newRow("warning question, Escape is Abbrechen")
+        << PromptIcon::Warning << PromptButtons::YesNoCancel << yesNoCancel << int(Qt::Key_Escape)
+        << PromptAnswer::Cancel;
+    QTest::newRow("error, Enter is OK")
+        << PromptIcon::Error << PromptButtons::Ok << QStringList{QStringLiteral("OK")} << int(Qt::Key_Return)
+        << PromptAnswer::Ok;
+    QTest::newRow("information, Escape is OK")
+        << PromptIcon::Information << PromptButtons::Ok << QStringList{QStringLiteral("OK")}
+        << int(Qt::Key_Escape) << PromptAnswer::Ok;
+  }
+
+  void boxesSpeakGermanAndAnswerToGermanKeys() {
+    QFETCH(PromptIcon, icon);
+    QFETCH(PromptButtons, buttons);
+    QFETCH(QStringList, buttonTexts);
+    QFETCH(int, key);
+    QFETCH(PromptAnswer, answer);
+    const Prompt prompt{icon, buttons, QStringLiteral("Scanner leeren"),
+                        QStringLiteral("Möchten Sie den Scanner wirklich leeren?\r\nZweite Zeile"), true};
+
+    BoxSeen seen;
+    QTimer::singleShot(0, &owner_, [this, key, &seen] {
+      auto* box = owner_.findChild<QMessageBox*>();
+      seen.caption = box->windowTitle();
+      seen.text = box->text();
+      for (const QAbstractButton* button : box->buttons()) {
+        seen.buttonTexts.append(button->text());
+      }
+      QTest::keyClick(box, static_cast<Qt::Key>(key));
+      // A key that reached no button would leave the box open for good.
+      const QList<QAbstractButton*> boxButtons = box->buttons();
+      const bool answered =
+          !box->isVisible() || std::any_of(boxButtons.begin(), boxButtons.end(),
+                                           [](const QAbstractButton* button) { return button->isDown(); });
+      if (!answered) {
+        seen.closedByTest = true;
+        box->done(QMessageBox::NoButton);
+      }
+    });
+    QtUserPrompts prompts(&owner_);
+    const PromptAnswer given = prompts.Ask(prompt);
+
+    QVERIFY(!seen.closedByTest);
+    QCOMPARE(given, answer);
+    seen.buttonTexts.sort();
+    buttonTexts.sort();
+    QCOMPARE(seen.buttonTexts, buttonTexts);
+    QCOMPARE(seen.caption, QStringLiteral("Scanner leeren"));
+    QCOMPARE(seen.text, QStringLiteral("Möchten Sie den Scanner wirklich leeren?\nZweite Zeile"));
+  }
+
+  void theSaveDialogSpeaksGerman() {
+    QString title;
+    QString lookIn;
+    QString saveButton;
+    QStringList filters;
+    QTimer::singleShot(0, &owner_, [&] {
+      auto* dialog = owner_.findChild<QFileDialog*>();
+      title = dialog->windowTitle();
+      lookIn = dialog->findChild<QLabel*>(QStringLiteral("lookInLabel"))->text();
+      saveButton = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->text();
+      filters = dialog->nameFilters();
+      dialog->reject();
+    });
+    QtUserPrompts prompts(&owner_);
+
+    QCOMPARE(prompts.AskSaveFileName(), std::nullopt);
+    QCOMPARE(title, QStringLiteral("Speichern unter"));
+    QCOMPARE(lookIn, QStringLiteral("Suchen in:"));
+    QCOMPARE(saveButton, QStringLiteral("S&peichern"));
+    QCOMPARE(filters, QStringList{QStringLiteral("Text Files(*.txt)")});
+  }
+};
+
+QTEST_MAIN(GermanToolkitTest)
+#include "GermanToolkitTest.moc"
