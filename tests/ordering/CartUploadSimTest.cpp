@@ -54,7 +54,7 @@ class CartUploadSimTest : public QObject {
         << QByteArray("7777777\n") << QByteArray("1234567\n123456700003\n7777777\n")
         << QStringList{QStringLiteral("3 Barcode(s) ausgelesen"), QStringLiteral("1234567"),
                        QStringLiteral("123456700003"), QStringLiteral("7777777")}
-        << 3;
+        << 2;
   }
 
   void theScannerIsErasedUnlessItGotNewScans() {
@@ -94,8 +94,8 @@ class CartUploadSimTest : public QObject {
              std::string(R"({"items":[{"quantity":4,"sku":"1234567","type":"product"}]})"));
     QVERIFY(window.Log().endsWith(QStringLiteral("Step 7: add to cart [successful]")));
     QCOMPARE(window.prompts.Shown().size(), std::size_t(boxes));
-    if (boxes == 3) {
-      QCOMPARE(window.prompts.Shown().back().caption, NewScansKeptNotice().caption);
+    if (!memoryAfter.isEmpty()) {
+      QCOMPARE(window.prompts.Shown().back().text, OtherBarcodesNotice().text);
     }
     QCOMPARE(ReadFile(memory), memoryAfter);
     QCOMPARE(window.Rows(), rowsAfter);

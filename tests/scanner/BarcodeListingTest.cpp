@@ -230,9 +230,13 @@ class BarcodeListingTest : public QObject {
     const QStringList listed{"2 Barcode(s) gescannt:", "A", "B"};
     QTest::newRow("No") << PromptAnswer::No << QStringList() << listed;
     QTest::newRow("Cancel") << PromptAnswer::Cancel << QStringList() << listed;
+    // Erased only after a read of everything it holds, then listed again.
     QTest::newRow("Yes") << PromptAnswer::Yes
-                         << QStringList(
-                                {"ClearStoredBarcodes()", "CountStoredBarcodes()", "QueryDeviceStatus()"})
+                         << QStringList({"CountStoredBarcodes()", "QueryDeviceStatus()",
+                                         "ReadDeviceIdentity(9)", "QueryTextMode()", "QueryTrailerMode()",
+                                         "ReadBarcodeRecord(0, 2501)", "ReadBarcodeRecord(1, 2501)",
+                                         "ClearStoredBarcodes()", "CountStoredBarcodes()",
+                                         "QueryDeviceStatus()"})
                          << QStringList({"keine Barcodes gefunden"});
   }
   void clearConfirmation() {
@@ -276,13 +280,16 @@ class BarcodeListingTest : public QObject {
   void clearingCommunicationErrorClosesThePort() {
     StartWithOpenPort();
     library_.QueueClearResult(-1);
+    library_.QueueCount(2);
     library_.QueueCount(-1);
 
     harness_->link->ClearScanner();
 
     QCOMPARE(harness_->prompts.ShownTexts(), QStringList({"Communication error!", "Communication error!"}));
     // The second error finds the port already closed.
-    QCOMPARE(Calls(), QStringList({"ClearStoredBarcodes()", "ClosePort(3)", "CountStoredBarcodes()"}));
+    const QStringList calls = Calls();
+    QCOMPARE(calls.mid(calls.indexOf(QStringLiteral("ClearStoredBarcodes()"))),
+             QStringList({"ClearStoredBarcodes()", "ClosePort(3)", "CountStoredBarcodes()"}));
     QVERIFY(harness_->portSelector->isEnabled());
   }
 };
