@@ -98,6 +98,53 @@ class BarcodeListingTest : public QObject {
     QCOMPARE(harness_->prompts.SaveDialogsShown(), 0);
   }
 
+  // A record that cannot be read leaves a gap the header still counts; a
+  // scanner that stops answering ends the listing at once.
+  void unreadRecordsAreReported_data() {
+    QTest::addColumn<std::vector<Record>>("records");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("unread");
+    QTest::addColumn<int>("recordsAsked");
+    const Record badChecksum{{}, -7};
+    const Record wrongByte{{}, -8};
+    const Record noAnswer{{}, -1};
+    QTest::newRow("bad checksum") << std::vector<Record>{Record::Text("A"), badChecksum, Record::Text("C")}
+                                  << QStringList({"3 Barcode(s) ausgelesen", "A", "C"}) << 1 << 3;
+    QTest::newRow("two wrong bytes") << std::vector<Record>{wrongByte, Record::Text("B"), wrongByte}
+                                     << QStringList({"3 Barcode(s) ausgelesen", "B"}) << 2 << 3;
+    QTest::newRow("no answer from the second")
+        << std::vector<Record>{Record::Text("A"), noAnswer, Record::Text("C"), Record::Text("D")}
+        << QStringList({"4 Barcode(s) ausgelesen", "A"}) << 3 << 2;
+  }
+  void unreadRecordsAreReported() {
+    QFETCH(std::vector<Record>, records);
+    QFETCH(QStringList, rows);
+    QFETCH(int, unread);
+    QFETCH(int, recordsAsked);
+    StartWithOpenPort();
+    library_.SetRecords(records);
+    const bool connectionLost = recordsAsked < static_cast<int>(records.size());
+
+    harness_->link->ReadScanner();
+
+    QCOMPARE(harness_->Rows(), rows);
+    const QStringList calls = Calls();
+    QCOMPARE(calls.filter(QStringLiteral("ReadBarcodeRecord")).size(), recordsAsked);
+    QCOMPARE(calls.contains(QStringLiteral("ClosePort(3)")), connectionLost);
+    QCOMPARE(harness_->portSelector->isEnabled(), connectionLost);
+    QCOMPARE(harness_->prompts.Shown().size(), std::size_t(connectionLost ? 2 : 1));
+    if (connectionLost) {
+      QCOMPARE(harness_->prompts.ShownTexts().front(), QStringLiteral("Communication error!"));
+    }
+    const Prompt& warning = harness_->prompts.Shown().back();
+    QCOMPARE(warning.caption, QStringLiteral("Nicht alle Barcodes gelesen"));
+    QCOMPARE(warning.icon, PromptIcon::Warning);
+    QVERIFY(warning.topmost);
+    QVERIFY2(warning.text.startsWith(QStringLiteral("%1 von %2 Barcodes").arg(unread).arg(records.size())),
+             qPrintable(warning.text));
+    QVERIFY(warning.text.contains(QStringLiteral("nicht gelöscht")));
+  }
+
   void emptyScannerKeepsSerialAndAsksNoFileName() {
     harness_->link->SetSaveFlag(true);
     harness_->WriteSetting("SAVE_FILE_PATH",
