@@ -8,6 +8,7 @@
 #include <CartBody.h>
 #include <CartUpload.h>
 #include <LineItems.h>
+#include <QtBackgroundWork.h>
 #include <ScannerLink.h>
 #include <StoreLogin.h>
 
@@ -113,7 +114,8 @@ int Upload(const std::map<std::string, std::string>& options, bool sumUp, bool l
   AgreeingPrompts prompts;
   NoBrowser desktop;
   const QTemporaryDir folder;
-  ScannerLink scanner(library, prompts,
+  QtBackgroundWork work(&window);
+  ScannerLink scanner(library, prompts, work,
                       ScannerControls{new QComboBox(&window), new QListWidget(&window),
                                       new QPushButton(&window), new QPushButton(&window)},
                       folder.filePath(QStringLiteral("KVR_APPL.INI")).toStdString(),

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QVBoxLayout>
 
 #include "AppIcon.h"
 #include "Banner.h"
@@ -79,7 +80,13 @@ void CKVR7100_DEMODlg::CreateControls() {
   const DialogUnits units(font());
   resize(units.ToPixels(kMainWindowDialogUnits));
   auto* banner = new Banner(this);
-  controls_ = CreateMainWindowControls(this, units);
+  // One pane holds the controls, so that start-up can disable them all at
+  // once while each keeps its own state for afterwards.
+  controlsPane_ = new QWidget(this);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(controlsPane_);
+  controls_ = CreateMainWindowControls(controlsPane_, units);
   banner->lower();
 
   shopForm_.userName = ControlAs<QLineEdit>(control_id::kUserName);
@@ -97,13 +104,20 @@ void CKVR7100_DEMODlg::ConnectHandlers() {
   connect(ControlAs<QCheckBox>(control_id::kSumUpProducts), &QCheckBox::clicked, this,
           [this](bool ticked) { PersistSumUpProducts(m_strIniPath, ticked); });
 
-  connect(ControlAs<QPushButton>(control_id::kReadScanner), &QPushButton::clicked, this,
-          [this] { scannerLink_->ReadScanner(); });
-  connect(ControlAs<QPushButton>(control_id::kClearScanner), &QPushButton::clicked, this,
-          [this] { scannerLink_->ConfirmAndClearScanner(); });
-  connect(ControlAs<QPushButton>(control_id::kDeleteCart), &QPushButton::clicked, this,
-          [this] { DeleteCart(shopForm_, *services_.prompts, *services_.desktop); });
+  connect(ControlAs<QPushButton>(control_id::kReadScanner), &QPushButton::clicked, this, [this] {
+    const ScannerLink::HandlerScope scope(*scannerLink_);
+    scannerLink_->ReadScanner();
+  });
+  connect(ControlAs<QPushButton>(control_id::kClearScanner), &QPushButton::clicked, this, [this] {
+    const ScannerLink::HandlerScope scope(*scannerLink_);
+    scannerLink_->ConfirmAndClearScanner();
+  });
+  connect(ControlAs<QPushButton>(control_id::kDeleteCart), &QPushButton::clicked, this, [this] {
+    const ScannerLink::HandlerScope scope(*scannerLink_);
+    DeleteCart(shopForm_, *services_.prompts, *services_.desktop);
+  });
   connect(ControlAs<QPushButton>(control_id::kUploadCart), &QPushButton::clicked, this, [this] {
+    const ScannerLink::HandlerScope scope(*scannerLink_);
     UploadCart(shopForm_, *ControlAs<QListWidget>(control_id::kBarcodeList),
                *ControlAs<QCheckBox>(control_id::kSumUpProducts), *scannerLink_, *services_.prompts,
                *services_.desktop);
@@ -155,6 +169,9 @@ bool CKVR7100_DEMODlg::OnInitDialog() {
   ControlAs<QCheckBox>(control_id::kSumUpProducts)->setChecked(ini.GetBool(settings_keys::kSumUpProducts));
   shopForm_.caBundle = ini.GetString(settings_keys::kCaBundle);
 
+  // The window shows before the scanner steps: probing a port without a
+  // scanner waits the library's whole time-out.
+  show();
   StartScannerLink(ini, autoOpen_);
   Control(control_id::kBarcodeList)->setFocus();
   return true;
@@ -185,8 +202,8 @@ void CKVR7100_DEMODlg::StartScannerLink(const CIniFile& ini, bool autoOpen) {
       ControlAs<QPushButton>(control_id::kReadScanner),
       ControlAs<QPushButton>(control_id::kClearScanner),
   };
-  scannerLink_ = std::make_unique<ScannerLink>(library, *services_.prompts, scannerControls, m_strIniPath,
-                                               programFolder_);
+  scannerLink_ = std::make_unique<ScannerLink>(library, *services_.prompts, *services_.work, scannerControls,
+                                               m_strIniPath, programFolder_);
   scannerLink_->SetSaveFlag(saveFile_);
 
   // Watching starts before discovery so that no port slips between the two.
@@ -195,6 +212,16 @@ void CKVR7100_DEMODlg::StartScannerLink(const CIniFile& ini, bool autoOpen) {
       portWatcher_, &SerialPortWatcher::PortChanged, this,
       [this](PortEvent event, const QString& portName) { scannerLink_->HandlePortChange(event, portName); });
 
+  controlsPane_->setEnabled(false);
+  {
+    const ScannerLink::HandlerScope scope(*scannerLink_);
+    StartUpScannerSteps(ini, autoOpen);
+  }
+  controlsPane_->setEnabled(true);
+}
+
+void CKVR7100_DEMODlg::StartUpScannerSteps(const CIniFile& ini, bool autoOpen) {
+  ScannerLibrary& library = *services_.scannerLibrary;
   scannerLink_->DiscoverPorts();
   scannerLink_->LoadSavePath();
   library.ConfigureLink(kLinkMode);

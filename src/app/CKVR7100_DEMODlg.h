@@ -66,6 +66,7 @@ class CKVR7100_DEMODlg final : public QDialog {
   void FillField(int id, const QString& text);
   void PersistField(int id, const QString& text);
   void StartScannerLink(const CIniFile& ini, bool autoOpen);
+  void StartUpScannerSteps(const CIniFile& ini, bool autoOpen);
 
   template <typename Widget>
   Widget* ControlAs(int id) const;
@@ -75,6 +76,7 @@ class CKVR7100_DEMODlg final : public QDialog {
   std::unique_ptr<Desktop> ownDesktop_;
   std::unique_ptr<BackgroundWork> ownWork_;
   std::unique_ptr<PasswordProtector> passwordProtector_;
+  QWidget* controlsPane_ = nullptr;
   std::map<int, QWidget*> controls_;
   std::string programFolder_;
   std::string m_strIniPath;

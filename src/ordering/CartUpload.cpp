@@ -43,33 +43,56 @@ std::vector<std::u16string> ListedRows(const QListWidget& barcodeList) {
   return rows;
 }
 
-// Barcodes scanned after the list was filled were not sent; erasing now
-// would lose them. Only a scanner that still holds exactly as many barcodes
-// as were listed is erased. A failed count erases as before, so that its
-// status still reaches the user.
-void EraseSentBarcodes(ScannerLink& scanner, UserPrompts& prompts) {
-  const std::int32_t stored = scanner.Library().CountStoredBarcodes();
-  if (stored >= 0 && stored != scanner.LastListedCount().value_or(0)) {
-    prompts.Ask(NewScansKeptNotice());
-    scanner.ReadScanner();
-    return;
+// Rows 1 to the last: the barcodes the upload took, rejected ones included.
+QStringList SentRows(const QListWidget& barcodeList) {
+  QStringList rows;
+  for (int i = 1; i < barcodeList.count(); ++i) {
+    rows.append(barcodeList.item(i)->text());
   }
-  scanner.ClearScanner();
+  return rows;
+}
+
+const QString kSentLead = QStringLiteral("Ihre Scans wurden erfolgreich an den Webshop übergeben!\r\n\r\n");
+
+// Barcodes scanned after the list was filled were not sent, and a scanner
+// erased and refilled on the device may hold as many as were listed: only a
+// scanner that holds exactly the sent barcodes is erased, and only once they
+// are in the scan journal. The erase comes before the success box, so that
+// nothing scanned while the box is open can be erased unread. The list is
+// refilled without the text file, which has the sent barcodes already.
+void EraseSentBarcodes(ScannerLink& scanner, UserPrompts& prompts, const QListWidget& barcodeList,
+                       const QString& shopAddress) {
+  const ScanErasure erasure =
+      scanner.EraseStoredBarcodes(QStringLiteral("sent ") + shopAddress, SentRows(barcodeList), kSentLead);
+  switch (erasure.result) {
+    case ScanErasure::Result::Erased:
+      prompts.Ask(SuccessNotice());
+      if (erasure.clearResult != 0) {
+        scanner.ShowScannerStatus(erasure.clearResult);
+      }
+      scanner.ListBarcodes(ListingMode::Refresh);
+      break;
+    case ScanErasure::Result::OtherBarcodes:
+      prompts.Ask(OtherBarcodesNotice());
+      scanner.ShowStoredBarcodes(erasure.stored);
+      break;
+    case ScanErasure::Result::NotRead:
+    case ScanErasure::Result::NotJournaled:
+      break;
+  }
 }
 
 }  // namespace
 
-Prompt NewScansKeptNotice() {
-  return Prompt{.icon = PromptIcon::Warning,
-                .buttons = PromptButtons::Ok,
-                .caption = QStringLiteral("Neue Scans nicht gelöscht"),
-                .text = QStringLiteral(
-                    "Seit dem Auslesen der Barcode-Liste sind neue Scans auf dem Scanner eingegangen. "
-                    "Sie wurden nicht an den Webshop übergeben und bleiben auf dem Scanner "
-                    "gespeichert; der Scanner wurde deshalb nicht gelöscht.\r\n\r\n"
-                    "Die Barcode-Liste wird neu eingelesen. Sie enthält auch die bereits "
-                    "übertragenen Barcodes."),
-                .topmost = true};
+Prompt OtherBarcodesNotice() {
+  return Prompt{
+      .icon = PromptIcon::Warning,
+      .buttons = PromptButtons::Ok,
+      .caption = QStringLiteral("Scanner nicht gelöscht"),
+      .text = kSentLead + QStringLiteral("Der Scanner wurde nicht gelöscht, weil er jetzt andere Barcodes "
+                                         "enthält als die übertragenen.\r\n\r\n"
+                                         "Die Barcode-Liste zeigt, was der Scanner jetzt enthält."),
+      .topmost = true};
 }
 
 void UploadCart(const ShopForm& form, const QListWidget& barcodeList, const QCheckBox& sumUp,
@@ -119,6 +142,5 @@ void UploadCart(const ShopForm& form, const QListWidget& barcodeList, const QChe
   log.Append(QStringLiteral("\r\n[") + DisplayText(outcome.response) + QStringLiteral("]"));
   log.Append(QStringLiteral("\r\nStep 7: add to cart [successful]"));
   desktop.OpenUrl(CheckoutPage(form));
-  prompts.Ask(SuccessNotice());
-  EraseSentBarcodes(scanner, prompts);
+  EraseSentBarcodes(scanner, prompts, barcodeList, form.shopAddress->text());
 }

@@ -15,6 +15,6 @@ class ScannerLink;
 void UploadCart(const ShopForm& form, const QListWidget& barcodeList, const QCheckBox& sumUp,
                 ScannerLink& scanner, UserPrompts& prompts, Desktop& desktop);
 
-// The notice shown instead of erasing when the scanner holds other barcodes
-// than the list that was sent.
-Prompt NewScansKeptNotice();
+// The one box after a successful upload when the scanner holds other barcodes
+// than the list that was sent, and so was not erased.
+Prompt OtherBarcodesNotice();

@@ -1,17 +1,26 @@
+#include <BackgroundWork.h>
 #include <CIniFile.h>
 #include <SettingsKeys.h>
 #include <UserPrompts.h>
 
 #include <QComboBox>
 #include <QListWidget>
-#include <array>
 #include <optional>
 
 #include "BarcodeText.h"
 #include "BarcodeTextFile.h"
 #include "DeviceSerial.h"
 #include "ScannerLink.h"
+#include "ScannerNotices.h"
+#include "ScannerReading.h"
 #include "ScannerStatusText.h"
+
+namespace {
+
+const QString kReadingCaption = QStringLiteral("Scanner wird ausgelesen");
+const QString kCountingStep = QStringLiteral("Barcodes werden gezählt");
+
+}  // namespace
 
 void ScannerLink::LoadSavePath() {
   CIniFile ini;
@@ -19,71 +28,92 @@ void ScannerLink::LoadSavePath() {
   savePath_ = QString::fromStdString(ini.GetString(settings_keys::kSaveFilePath, programFolder_.c_str()));
 }
 
+// The library calls run in two pieces of background work, so that the header
+// row and the save dialog come between them as they always did.
 void ScannerLink::ListBarcodes(ListingMode mode) {
-  const std::int32_t count = library_.CountStoredBarcodes();
-  if (count == kCommunicationError && mode == ListingMode::StartUp && openedPort_ == -1) {
+  const HandlerScope scope(*this);
+  WorkProgress progress(kReadingCaption, kCountingStep, WorkProgress::Cancel::NotOffered);
+  ListingHead head;
+  work_.Run(progress, [this, &head] { head = ReadListingHead(library_); });
+  if (head.count == kCommunicationError && mode == ListingMode::StartUp && openedPort_ == -1) {
     // No port was opened, so there is no scanner to report on: a start
     // without one plugged in must not greet the user with an error.
     ReleaseConnection();
     return;
   }
-  if (count < 0) {
-    ShowScannerStatus(count);
+  if (head.failure < 0) {
+    ShowScannerStatus(head.failure);
     return;
   }
-  std::array<std::uint8_t, ScannerLibrary::kStatusSize> status{};
-  const std::int32_t statusCode = library_.QueryDeviceStatus(status.data());
-  if (statusCode < 0) {
-    ShowScannerStatus(statusCode);
+  if (head.count == 0) {
+    FillList(mode, 0, {});
     return;
   }
+
+  deviceSerial_ = head.serial;
+  FillList(mode, head.count, {});
+  std::optional<BarcodeTextFile> file = OpenTextFile(mode);
+
+  ListedRecords records;
+  work_.Run(progress,
+            [this, &head, &records, &progress] { records = ReadListedRecords(library_, head, progress); });
+  int unwritten = 0;
+  for (const QString& text : records.texts) {
+    controls_.barcodeList->addItem(BarcodeRowText(text));
+    if (file && !file->AppendLine(text)) {
+      ++unwritten;
+    }
+  }
+  file.reset();
+
+  if (records.connectionLost) {
+    ShowScannerStatus(kCommunicationError);
+  }
+  if (records.unread > 0) {
+    prompts_.Ask(IncompleteListingNotice(records.unread, head.count));
+  }
+  if (unwritten > 0) {
+    prompts_.Ask(IncompleteTextFileNotice(SerialFileName(savePath_, deviceSerial_), unwritten,
+                                          static_cast<int>(records.texts.size())));
+  }
+}
+
+void ScannerLink::FillList(ListingMode mode, std::int32_t count, const std::vector<QString>& barcodes) {
   QListWidget& list = *controls_.barcodeList;
   lastListedCount_ = count;
-  if (count == 0) {
-    list.clear();
-    list.addItem(ListingHeader(mode, 0));
-    return;
-  }
-
-  // Zeroed, so that a failed read gives a defined serial.
-  std::array<std::uint8_t, ScannerLibrary::kIdentitySize> identity{};
-  library_.ReadDeviceIdentity(identity.data(), ScannerLibrary::kIdentitySize);
-  deviceSerial_ = DeviceSerialText(identity);
-  const std::int32_t textMode = library_.QueryTextMode();
-  const std::int32_t trailerMode = library_.QueryTrailerMode();
-
   list.clear();
   list.addItem(ListingHeader(mode, count));
-
-  std::optional<BarcodeTextFile> file;
-  if (mode == ListingMode::Read && saveFile_) {
-    if (std::optional<QString> chosen = prompts_.AskSaveFileName()) {
-      savePath_ = *chosen;
-    }
-    file = BarcodeTextFile::OpenForAppend(SerialFileName(savePath_, deviceSerial_));
-    if (!file) {
-      ShowError(QStringLiteral("Couldn't open file for writing"), true);
-    }
+  for (const QString& barcode : barcodes) {
+    list.addItem(BarcodeRowText(barcode));
   }
+}
 
-  std::array<std::uint8_t, ScannerLibrary::kRecordSize> record{};
-  for (std::int32_t index = 0; index < count; ++index) {
-    record.fill(0);
-    const std::int32_t length = library_.ReadBarcodeRecord(record.data(), index, ScannerLibrary::kRecordSize);
-    if (length <= 0) {
-      continue;
-    }
-    const QString text = FormatBarcodeText(record, length, textMode, trailerMode);
-    list.addItem(BarcodeRowText(text));
-    if (file) {
-      file->AppendLine(text);
-    }
+std::optional<BarcodeTextFile> ScannerLink::OpenTextFile(ListingMode mode) {
+  if (mode != ListingMode::Read || !saveFile_) {
+    return std::nullopt;
   }
+  if (std::optional<QString> chosen = prompts_.AskSaveFileName()) {
+    savePath_ = *chosen;
+  }
+  std::optional<BarcodeTextFile> file =
+      BarcodeTextFile::OpenForAppend(SerialFileName(savePath_, deviceSerial_));
+  if (!file) {
+    ShowError(QStringLiteral("Couldn't open file for writing"), true);
+  }
+  return file;
+}
+
+void ScannerLink::ShowStoredBarcodes(const StoredBarcodes& stored) {
+  if (stored.count > 0) {
+    deviceSerial_ = stored.serial;
+  }
+  FillList(ListingMode::Refresh, stored.count, stored.texts);
 }
 
 void ScannerLink::ReadScanner() { ListBarcodes(ListingMode::Read); }
 
 void ScannerLink::ConfirmAndClearScanner() {
+  const HandlerScope scope(*this);
   Prompt prompt;
   prompt.icon = PromptIcon::Warning;
   prompt.buttons = PromptButtons::YesNoCancel;
@@ -98,14 +128,36 @@ void ScannerLink::ConfirmAndClearScanner() {
 }
 
 void ScannerLink::ClearScanner() {
-  const std::int32_t result = library_.ClearStoredBarcodes();
-  if (result != 0) {
-    ShowScannerStatus(result);
+  const HandlerScope scope(*this);
+  const ScanErasure erasure = EraseStoredBarcodes(QStringLiteral("cleared"), std::nullopt, QString());
+  if (erasure.result != ScanErasure::Result::Erased) {
+    return;
+  }
+  if (erasure.clearResult != 0) {
+    ShowScannerStatus(erasure.clearResult);
   }
   ReadScanner();
 }
 
+ScanErasure ScannerLink::EraseStoredBarcodes(const QString& reason,
+                                             const std::optional<QStringList>& expectedRows,
+                                             const QString& lead) {
+  const HandlerScope scope(*this);
+  WorkProgress progress(kReadingCaption, kCountingStep, WorkProgress::Cancel::NotOffered);
+  ScanErasure erasure;
+  work_.Run(progress,
+            [&] { erasure = ReadJournalAndErase(library_, journal_, reason, expectedRows, progress); });
+  if (erasure.result == ScanErasure::Result::NotRead || erasure.result == ScanErasure::Result::NotJournaled) {
+    prompts_.Ask(NotErasedNotice(erasure, QString::fromStdString(journal_.Path().string()), lead));
+    if (erasure.stored.failure == kCommunicationError) {
+      ReleaseConnection();
+    }
+  }
+  return erasure;
+}
+
 void ScannerLink::ShowScannerStatus(std::int32_t code) {
+  const HandlerScope scope(*this);
   ShowError(ScannerStatusText(code), true);
   if (code == kCommunicationError) {
     ReleaseConnection();

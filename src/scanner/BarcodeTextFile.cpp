@@ -43,9 +43,10 @@ BarcodeTextFile::~BarcodeTextFile() {
   }
 }
 
-void BarcodeTextFile::AppendLine(const QString& text) {
+bool BarcodeTextFile::AppendLine(const QString& text) {
   QByteArray line = text.toLatin1();
   line.append("\r\n");
+  const off_t start = ::lseek(fd_, 0, SEEK_CUR);
   const char* data = line.constData();
   qsizetype left = line.size();
   while (left > 0) {
@@ -54,9 +55,14 @@ void BarcodeTextFile::AppendLine(const QString& text) {
       continue;
     }
     if (written <= 0) {
-      return;
+      // Part of a line would run into the next one written.
+      if (start >= 0 && ::ftruncate(fd_, start) == 0) {
+        ::lseek(fd_, start, SEEK_SET);
+      }
+      return false;
     }
     data += written;
     left -= written;
   }
+  return true;
 }

@@ -16,8 +16,9 @@ class BarcodeTextFile {
   BarcodeTextFile& operator=(const BarcodeTextFile&) = delete;
   ~BarcodeTextFile();
 
-  // One byte per character, then CR LF.
-  void AppendLine(const QString& text);
+  // One byte per character, then CR LF. False when the line could not be
+  // written whole (a full disk, a size limit); the file then holds none of it.
+  bool AppendLine(const QString& text);
 
  private:
   explicit BarcodeTextFile(int fd) : fd_(fd) {}

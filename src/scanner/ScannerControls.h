@@ -13,7 +13,8 @@ struct ScannerControls {
 };
 
 // The start-up listing and "Scanner auslesen" differ in their header row and
-// only the latter writes the text file.
-enum class ListingMode { StartUp, Read };
+// only the latter writes the text file. The listing after an upload is headed
+// as "Scanner auslesen" but writes no file: its barcodes were sent already.
+enum class ListingMode { StartUp, Read, Refresh };
 
 enum class PortEvent { Arrival, Removal };

@@ -1,5 +1,6 @@
 #include "ScannerLink.h"
 
+#include <BackgroundWork.h>
 #include <CIniFile.h>
 #include <SerialPortNames.h>
 #include <SettingsKeys.h>
@@ -13,13 +14,29 @@
 
 #include "ComPorts.h"
 
-ScannerLink::ScannerLink(ScannerLibrary& library, UserPrompts& prompts, ScannerControls controls,
-                         std::string iniPath, std::string programFolder)
+namespace {
+
+QString ProbeStep(std::int32_t port) { return ComPortName(port) + QStringLiteral(" wird geprüft"); }
+
+}  // namespace
+
+ScannerLink::HandlerScope::HandlerScope(ScannerLink& link) : link_(link) { ++link_.handlerDepth_; }
+
+ScannerLink::HandlerScope::~HandlerScope() {
+  if (--link_.handlerDepth_ == 0) {
+    link_.HandleWaitingPortEvents();
+  }
+}
+
+ScannerLink::ScannerLink(ScannerLibrary& library, UserPrompts& prompts, BackgroundWork& work,
+                         ScannerControls controls, std::string iniPath, std::string programFolder)
     : library_(library),
       prompts_(prompts),
+      work_(work),
       controls_(controls),
       iniPath_(std::move(iniPath)),
-      programFolder_(std::move(programFolder)) {
+      programFolder_(std::move(programFolder)),
+      journal_(std::filesystem::path(iniPath_).parent_path()) {
   // Entries must mirror PortList; a typed text must never become one.
   controls_.portSelector->setInsertPolicy(QComboBox::NoInsert);
 }
@@ -29,8 +46,9 @@ void ScannerLink::SetSaveFlag(bool saveFile) { saveFile_ = saveFile; }
 void ScannerLink::EnumerateComPorts() { portList_ = PresentComPorts(serialports::SerialFolder()); }
 
 void ScannerLink::DiscoverPorts() {
+  const HandlerScope scope(*this);
   EnumerateComPorts();
-  std::erase_if(portList_, [this](std::int32_t port) { return !library_.ProbePort(port); });
+  DropSilentPorts();
 
   CIniFile ini;
   ini.SetFileName(iniPath_);
@@ -43,9 +61,30 @@ void ScannerLink::DiscoverPorts() {
   ReportDeniedPorts();
 }
 
+// A port without a scanner (an empty UART) answers only after the library's
+// whole time-out.
+void ScannerLink::DropSilentPorts() {
+  if (portList_.empty()) {
+    return;
+  }
+  std::vector<std::int32_t> answering;
+  WorkProgress progress(QStringLiteral("Scanner wird gesucht"), ProbeStep(portList_.front()),
+                        WorkProgress::Cancel::NotOffered);
+  work_.Run(progress, [this, &answering, &progress] {
+    for (const std::int32_t port : portList_) {
+      progress.SetStep(ProbeStep(port));
+      if (library_.ProbePort(port)) {
+        answering.push_back(port);
+      }
+    }
+  });
+  portList_ = std::move(answering);
+}
+
 void ScannerLink::ClearSuppressNextOpen() { suppressNextOpen_ = false; }
 
 void ScannerLink::RequestPortOpen() {
+  const HandlerScope scope(*this);
   if (suppressNextOpen_) {
     suppressNextOpen_ = false;
     return;
@@ -77,6 +116,26 @@ void ScannerLink::RequestPortOpen() {
 }
 
 void ScannerLink::HandlePortChange(PortEvent event, const QString& portName) {
+  if (handlerDepth_ > 0) {
+    waitingPortEvents_.push_back({event, portName});
+    return;
+  }
+  const HandlerScope scope(*this);
+  ApplyPortChange(event, portName);
+}
+
+void ScannerLink::HandleWaitingPortEvents() {
+  while (!waitingPortEvents_.empty()) {
+    const WaitingPortEvent next = waitingPortEvents_.front();
+    waitingPortEvents_.pop_front();
+    // Not a HandlerScope: its end would start this loop once more inside.
+    ++handlerDepth_;
+    ApplyPortChange(next.event, next.portName);
+    --handlerDepth_;
+  }
+}
+
+void ScannerLink::ApplyPortChange(PortEvent event, const QString& portName) {
   const std::optional<std::int32_t> port = NotifiedComPort(portName);
   if (!port) {
     return;

@@ -1,25 +1,50 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "BarcodeTextFile.h"
+#include "ScanErasure.h"
+#include "ScanJournal.h"
 #include "ScannerControls.h"
 #include "ScannerLibrary.h"
+#include "ScannerReading.h"
 
+class BackgroundWork;
 class UserPrompts;
 
 // The scanner link of the main window: which COM ports carry a scanner, the
 // connection to one of them, and the listing, saving and clearing of the
-// barcodes it stores. Every operation runs to completion on the GUI thread.
+// barcodes it stores. Operations are called on the GUI thread; the library
+// call sequences that may take long (probing, listing, the read before an
+// erase) run on a worker through BackgroundWork while the operation waits, so
+// one thread at a time calls the library.
 class ScannerLink {
  public:
   static constexpr std::int32_t kCommunicationError = -1;
 
-  ScannerLink(ScannerLibrary& library, UserPrompts& prompts, ScannerControls controls, std::string iniPath,
-              std::string programFolder);
+  // While one lives, port arrivals and removals wait: the last one to end
+  // handles them in order, each as it would have been handled at once. Boxes,
+  // the save dialog and background work all let notifications in, and one
+  // handled in the middle of a handler would switch the connection under it.
+  class HandlerScope {
+   public:
+    explicit HandlerScope(ScannerLink& link);
+    ~HandlerScope();
+    HandlerScope(const HandlerScope&) = delete;
+    HandlerScope& operator=(const HandlerScope&) = delete;
+
+   private:
+    ScannerLink& link_;
+  };
+
+  ScannerLink(ScannerLibrary& library, UserPrompts& prompts, BackgroundWork& work, ScannerControls controls,
+              std::string iniPath, std::string programFolder);
 
   // SAVEFILE: whether "Scanner auslesen" appends to the text file.
   void SetSaveFlag(bool saveFile);
@@ -34,7 +59,18 @@ class ScannerLink {
   void ListBarcodes(ListingMode mode);
   void ReadScanner();
   void ConfirmAndClearScanner();
+  // Erases the scanner once what it holds is in the scan journal, then lists
+  // it again.
   void ClearScanner();
+  // Reads the scanner afresh and, when that read is complete and, given
+  // expectedRows, shows exactly those rows, journals it with reason and
+  // erases the scanner. A failed read or journal is reported in the box
+  // "Scanner nicht gelöscht" after lead; the rest is the caller's to report.
+  ScanErasure EraseStoredBarcodes(const QString& reason, const std::optional<QStringList>& expectedRows,
+                                  const QString& lead);
+  // Fills the list from a complete fresh read, headed as "Scanner auslesen"
+  // heads it; the text file is not written.
+  void ShowStoredBarcodes(const StoredBarcodes& stored);
   void ShowScannerStatus(std::int32_t code);
 
   std::int32_t CurrentPort() const { return currentPort_; }
@@ -62,12 +98,26 @@ class ScannerLink {
   void ReportDeniedPorts();
   // After a communication error: close the port, free the drop-down.
   void ReleaseConnection();
+  void DropSilentPorts();
+  void ApplyPortChange(PortEvent event, const QString& portName);
+  void HandleWaitingPortEvents();
+  std::optional<BarcodeTextFile> OpenTextFile(ListingMode mode);
+  void FillList(ListingMode mode, std::int32_t count, const std::vector<QString>& barcodes);
+
+  struct WaitingPortEvent {
+    PortEvent event;
+    QString portName;
+  };
 
   ScannerLibrary& library_;
   UserPrompts& prompts_;
+  BackgroundWork& work_;
   ScannerControls controls_;
   std::string iniPath_;
   std::string programFolder_;
+  ScanJournal journal_;
+  int handlerDepth_ = 0;
+  std::deque<WaitingPortEvent> waitingPortEvents_;
 
   std::vector<std::int32_t> portList_;
   std::int32_t currentPort_ = 0;

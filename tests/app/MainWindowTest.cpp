@@ -1,9 +1,12 @@
 #include <CIniFile.h>
 #include <CKVR7100_DEMODlg.h>
 #include <ControlTable.h>
+#include <HeldCall.h>
+#include <ScannerLink.h>
 #include <ScannerSimProcess.h>
 #include <ScriptedPrompts.h>
 #include <ScriptedScannerLibrary.h>
+#include <SerialPortWatcher.h>
 #include <SettingsKeys.h>
 #include <TestHttpsServer.h>
 #include <Vtx5ScannerLibrary.h>
@@ -13,7 +16,10 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -32,6 +38,15 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
   file.write(bytes);
+}
+
+QMessageBox* ShownBox() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible()) {
+      return box;
+    }
+  }
+  return nullptr;
 }
 
 QStringList Rows(const QListWidget& list) {
@@ -68,13 +83,16 @@ class MainWindowTest : public QObject {
     QVERIFY(QDir().mkpath(QFileInfo(SettingsFile()).path()));
     WriteFile(SettingsFile(), text);
   }
-  std::unique_ptr<CKVR7100_DEMODlg> StartDialog(ScannerLibrary& library) {
+  DialogServices Services(ScannerLibrary& library) {
     DialogServices services;
     services.scannerLibrary = &library;
     services.prompts = &prompts_;
     services.desktop = &desktop_;
     services.programFolder = Path(QStringLiteral("program")).toStdString();
-    auto dialog = std::make_unique<CKVR7100_DEMODlg>(services);
+    return services;
+  }
+  std::unique_ptr<CKVR7100_DEMODlg> StartDialog(ScannerLibrary& library) {
+    auto dialog = std::make_unique<CKVR7100_DEMODlg>(Services(library));
     dialog->OnInitDialog();
     return dialog;
   }
@@ -348,6 +366,110 @@ class MainWindowTest : public QObject {
     QCOMPARE(prompts_.Shown().front().caption, QStringLiteral("Gescannte Barcodes löschen?"));
     QCOMPARE(FileText(memory), QString());
     QCOMPARE(Rows(*list), QStringList{"keine Barcodes gefunden"});
+    // What was erased is kept in the scan journal beside the settings file.
+    const QString journal =
+        FileText(QFileInfo(SettingsFile()).dir().filePath(QStringLiteral("KVR_SCANS.LOG")));
+    const QRegularExpression block(QStringLiteral(
+        "\\A# \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d serial 0A1B2C cleared\r\n"
+        "123456700005\r\n7654321\r\nAB\tC\r\n\\z"));
+    QVERIFY2(block.match(journal).hasMatch(), qPrintable(journal));
+  }
+
+  // The window is on the screen before the first probe, and its controls
+  // take no input until the scanner steps of the start-up are done.
+  void theWindowShowsBeforeTheScannerSteps_data() {
+    QTest::addColumn<QString>("heldCall");
+    QTest::newRow("port discovery") << "ProbePort(201)";
+    QTest::newRow("start-up listing") << "ReadBarcodeRecord(0, 2501)";
+  }
+  void theWindowShowsBeforeTheScannerSteps() {
+    QFETCH(QString, heldCall);
+    QVERIFY(QFile::link(QStringLiteral("/dev/null"), Path(QStringLiteral("dev/ttyACM0"))));
+    scanner_.SetProbeAnswer(201, true);
+    scanner_.SetRecords({ScriptedScannerLibrary::Record::Text("7654321")});
+    HeldCall held(scanner_, heldCall.toStdString());
+    auto dialog = std::make_unique<CKVR7100_DEMODlg>(Services(scanner_));
+    bool looked = false;
+    bool shown = false;
+    QStringList enabled;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+      if (!held.Reached() || looked) {
+        return;
+      }
+      looked = true;
+      shown = dialog->isVisible();
+      for (const ControlRow& row : MainWindowControls()) {
+        if (row.id != control_id::kStatic && dialog->Control(row.id)->isEnabled()) {
+          enabled.append(dialog->Control(row.id)->objectName());
+        }
+      }
+      held.Release();
+    });
+    poll.start(10);
+
+    dialog->OnInitDialog();
+    poll.stop();
+
+    QVERIFY(looked);
+    QVERIFY(shown);
+    QCOMPARE(enabled, QStringList());
+    QCOMPARE(Rows(*ControlOf<QListWidget>(*dialog, control_id::kBarcodeList)),
+             (QStringList{"1 Barcode(s) gescannt:", "7654321"}));
+    QVERIFY(dialog->Control(control_id::kUserName)->isEnabled());
+    QVERIFY(dialog->Control(control_id::kReadScanner)->isEnabled());
+    QVERIFY(!dialog->Control(control_id::kPortSelector)->isEnabled());
+    QVERIFY(prompts_.Shown().empty());
+  }
+
+  // A scanner plugged in again while "Communication error!" is shown is opened
+  // after the box, not before the closing that follows the box.
+  void aScannerPluggedInDuringABoxIsOpenedAfterIt() {
+    const QString memory = Path(QStringLiteral("memory.txt"));
+    WriteFile(memory, "7654321\n");
+    const std::string link = Path(QStringLiteral("dev/ttyACM0")).toStdString();
+    auto simulator = std::make_unique<ScannerSimProcess>(link, memory.toStdString());
+    Vtx5ScannerLibrary library;
+    DialogServices services = Services(library);
+    services.prompts = nullptr;  // real message boxes, which run their own event loop
+    CKVR7100_DEMODlg dialog(services);
+    dialog.OnInitDialog();
+    auto* list = ControlOf<QListWidget>(dialog, control_id::kBarcodeList);
+    auto* readButton = ControlOf<QPushButton>(dialog, control_id::kReadScanner);
+    QCOMPARE(Rows(*list), (QStringList{"1 Barcode(s) gescannt:", "7654321"}));
+    QSignalSpy notified(dialog.findChild<SerialPortWatcher*>(), &SerialPortWatcher::PortChanged);
+    simulator.reset();
+    QTRY_COMPARE(notified.count(), 1);
+
+    QStringList boxes;
+    int notifiedBeforePlugging = -1;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+      QMessageBox* box = ShownBox();
+      if (box == nullptr) {
+        return;
+      }
+      if (notifiedBeforePlugging < 0) {
+        notifiedBeforePlugging = notified.count();
+        simulator = std::make_unique<ScannerSimProcess>(link, memory.toStdString());
+      }
+      if (notified.count() == notifiedBeforePlugging) {
+        return;  // the arrival has not been reported yet
+      }
+      boxes.append(box->text());
+      box->button(QMessageBox::Ok)->click();
+    });
+    poll.start(10);
+
+    QTest::mouseClick(readButton, Qt::LeftButton);
+    QCOMPARE(boxes, QStringList{"Communication error!"});
+    QCOMPARE(dialog.Scanner().OpenedPort(), 201);
+    QTest::mouseClick(readButton, Qt::LeftButton);
+    poll.stop();
+
+    QCOMPARE(boxes, QStringList{"Communication error!"});
+    QCOMPARE(Rows(*list), (QStringList{"1 Barcode(s) ausgelesen", "7654321"}));
+    library.ClosePort(201);
   }
 };
 

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 #include <memory>
 
@@ -12,6 +13,8 @@ namespace {
 
 // ttyACM0 in the test's serial folder.
 constexpr std::int32_t kPort = 201;
+
+const QString kNotErased = QStringLiteral("Scanner nicht gelöscht");
 
 QByteArray ReadFile(const QString& path) {
   QFile file(path);
@@ -23,10 +26,18 @@ bool AppendToFile(const QString& path, const QByteArray& bytes) {
   return file.open(QIODevice::Append) && file.write(bytes) == bytes.size();
 }
 
+QStringList Captions(const std::vector<Prompt>& shown) {
+  QStringList captions;
+  for (const Prompt& prompt : shown) {
+    captions.append(prompt.caption);
+  }
+  return captions;
+}
+
 }  // namespace
 
 // The cart upload against the scanner simulator on a pseudo-terminal: what
-// the success path does to the scanner's memory.
+// the success path does to the scanner's memory and the scan journal.
 class CartUploadSimTest : public QObject {
   Q_OBJECT
 
@@ -42,30 +53,58 @@ class CartUploadSimTest : public QObject {
     folder.reset();
   }
 
-  void theScannerIsErasedUnlessItGotNewScans_data() {
+  void theScannerIsErasedOnlyWhenItHoldsWhatWasSent_data() {
+    QTest::addColumn<QStringList>("simulatorOptions");
     QTest::addColumn<QByteArray>("scannedAfterListing");
-    QTest::addColumn<QByteArray>("memoryAfter");
+    QTest::addColumn<QStringList>("listingBoxes");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("uploadBox");
     QTest::addColumn<QStringList>("rowsAfter");
-    QTest::addColumn<int>("boxes");
+    QTest::addColumn<bool>("erased");
 
-    QTest::newRow("nothing new") << QByteArray() << QByteArray()
-                                 << QStringList{QStringLiteral("keine Barcodes gefunden")} << 2;
+    const QByteArray both = R"({"items":[{"quantity":4,"sku":"1234567","type":"product"}]})";
+    const QStringList listed = {QStringLiteral("2 Barcode(s) gescannt:"), QStringLiteral("1234567"),
+                                QStringLiteral("123456700003")};
+    QTest::newRow("nothing new") << QStringList() << QByteArray() << QStringList() << both
+                                 << QStringLiteral("Scans erfolgreich übertragen!")
+                                 << QStringList{QStringLiteral("keine Barcodes gefunden")} << true;
     QTest::newRow("scan after listing")
-        << QByteArray("7777777\n") << QByteArray("1234567\n123456700003\n7777777\n")
+        << QStringList() << QByteArray("7777777\n") << QStringList() << both << kNotErased
         << QStringList{QStringLiteral("3 Barcode(s) ausgelesen"), QStringLiteral("1234567"),
                        QStringLiteral("123456700003"), QStringLiteral("7777777")}
-        << 3;
+        << false;
+    // The scanner hangs up once the listing has read both records: the count
+    // after the upload gets no answer.
+    QTest::newRow("failed count after the upload") << QStringList{"--hang-up-after", "2"} << QByteArray()
+                                                   << QStringList() << both << kNotErased << listed << false;
+    // The eighth answer is the second record's (after the probe's identity
+    // and the listing's count, status, identity, modes and first record).
+    QTest::newRow("bad checksum in the listing")
+        << QStringList{"--corrupt-checksum", "8"} << QByteArray()
+        << QStringList{QStringLiteral("Nicht alle Barcodes gelesen")}
+        << QByteArray(R"({"items":[{"quantity":1,"sku":"1234567","type":"product"}]})") << kNotErased
+        << QStringList{QStringLiteral("2 Barcode(s) ausgelesen"), QStringLiteral("1234567"),
+                       QStringLiteral("123456700003")}
+        << false;
   }
 
-  void theScannerIsErasedUnlessItGotNewScans() {
+  void theScannerIsErasedOnlyWhenItHoldsWhatWasSent() {
+    QFETCH(QStringList, simulatorOptions);
     QFETCH(QByteArray, scannedAfterListing);
-    QFETCH(QByteArray, memoryAfter);
+    QFETCH(QStringList, listingBoxes);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, uploadBox);
     QFETCH(QStringList, rowsAfter);
-    QFETCH(int, boxes);
+    QFETCH(bool, erased);
     const QString memory = folder->filePath(QStringLiteral("memory.txt"));
-    QVERIFY(AppendToFile(memory, "1234567\n123456700003\n"));
+    const QByteArray stored = "1234567\n123456700003\n";
+    QVERIFY(AppendToFile(memory, stored));
+    std::vector<std::string> options;
+    for (const QString& option : simulatorOptions) {
+      options.push_back(option.toStdString());
+    }
     ScannerSimProcess simulator(folder->filePath(QStringLiteral("dev/ttyACM0")).toStdString(),
-                                memory.toStdString());
+                                memory.toStdString(), options);
     TestHttpsServer server;
     server.Answer("POST", kLoginTarget, {200, std::string(R"({"contextToken":")") + kToken + "\"}"});
     server.Answer("POST", kLineItemTarget, {200, R"({"lineItems":[]})"});
@@ -82,24 +121,35 @@ class CartUploadSimTest : public QObject {
     window.link.ClearSuppressNextOpen();
     window.link.RequestPortOpen();
     window.link.ListBarcodes(ListingMode::StartUp);
-    QCOMPARE(window.Rows(), (QStringList{QStringLiteral("2 Barcode(s) gescannt:"), QStringLiteral("1234567"),
-                                         QStringLiteral("123456700003")}));
+    QCOMPARE(Captions(window.prompts.Shown()), listingBoxes);
+    window.prompts.Forget();
 
     QVERIFY(AppendToFile(memory, scannedAfterListing));
     window.prompts.QueueAnswer(PromptAnswer::Yes);
     window.Upload();
 
     QCOMPARE(server.Requests().size(), 2u);
-    QCOMPARE(server.Requests()[1].body,
-             std::string(R"({"items":[{"quantity":4,"sku":"1234567","type":"product"}]})"));
+    QCOMPARE(QByteArray::fromStdString(server.Requests()[1].body), body);
     QVERIFY(window.Log().endsWith(QStringLiteral("Step 7: add to cart [successful]")));
-    QCOMPARE(window.prompts.Shown().size(), std::size_t(boxes));
-    if (boxes == 3) {
-      QCOMPARE(window.prompts.Shown().back().caption, NewScansKeptNotice().caption);
-    }
-    QCOMPARE(ReadFile(memory), memoryAfter);
+    QCOMPARE(Captions(window.prompts.Shown()),
+             (QStringList{QStringLiteral("Scans an den Webshop-Warenkorb übergeben?"), uploadBox}));
+    QCOMPARE(ReadFile(memory), erased ? QByteArray() : stored + scannedAfterListing);
     QCOMPARE(window.Rows(), rowsAfter);
-    library.ClosePort(window.link.OpenedPort());
+
+    const QString journal = window.folder.filePath(QStringLiteral("KVR_SCANS.LOG"));
+    QCOMPARE(QFile::exists(journal), erased);
+    if (erased) {
+      const QString written = QString::fromUtf8(ReadFile(journal));
+      const QRegularExpression block(
+          QStringLiteral("\\A# \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d ") +
+          QRegularExpression::escape(QStringLiteral("serial 000001 sent ") + window.shop.shopAddress->text() +
+                                     QStringLiteral("\r\n1234567\r\n123456700003\r\n")) +
+          QStringLiteral("\\z"));
+      QVERIFY2(block.match(written).hasMatch(), qPrintable(written));
+    }
+    if (window.link.OpenedPort() != -1) {
+      library.ClosePort(window.link.OpenedPort());
+    }
   }
 
  private:

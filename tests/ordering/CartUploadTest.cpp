@@ -171,9 +171,14 @@ class CartUploadTest : public QObject {
              QStringList{setup.window.shop.shopAddress->text() + QStringLiteral("checkout")});
     QCOMPARE(setup.window.prompts.Shown().size(), 2u);
     VerifyPrompt(setup.window.prompts.Shown()[1], kSuccessNotice);
+    // The scanner is read in full, found to hold what was sent, erased and listed again.
     QCOMPARE(setup.library.Calls(),
-             (std::vector<std::string>{"CountStoredBarcodes()", "ClearStoredBarcodes()",
-                                       "CountStoredBarcodes()", "QueryDeviceStatus()"}));
+             (std::vector<std::string>{
+                 "CountStoredBarcodes()", "QueryDeviceStatus()", "ReadDeviceIdentity(9)", "QueryTextMode()",
+                 "QueryTrailerMode()", "ReadBarcodeRecord(0, 2501)", "ReadBarcodeRecord(1, 2501)",
+                 "ReadBarcodeRecord(2, 2501)", "ReadBarcodeRecord(3, 2501)", "ReadBarcodeRecord(4, 2501)",
+                 "ReadBarcodeRecord(5, 2501)", "ReadBarcodeRecord(6, 2501)", "ClearStoredBarcodes()",
+                 "CountStoredBarcodes()", "QueryDeviceStatus()"}));
     QCOMPARE(setup.window.Rows(), QStringList{QStringLiteral("keine Barcodes gefunden")});
   }
 
@@ -206,7 +211,8 @@ class CartUploadTest : public QObject {
     QCOMPARE(setup.server.Requests()[1].body, std::string(R"({"items":[]})"));
     QCOMPARE(setup.window.desktop.opened.size(), 1);
     QCOMPARE(setup.window.prompts.Shown().size(), 2u);
-    QCOMPARE(setup.library.Calls().at(1), std::string("ClearStoredBarcodes()"));
+    const auto& calls = setup.library.Calls();
+    QCOMPARE(std::count(calls.begin(), calls.end(), "ClearStoredBarcodes()"), 1);
     QCOMPARE(setup.window.Rows(), QStringList{QStringLiteral("keine Barcodes gefunden")});
   }
 
@@ -286,11 +292,15 @@ class CartUploadTest : public QObject {
     const QStringList none = {QStringLiteral("keine Barcodes gefunden")};
     QTest::newRow("unchanged") << AfterListing::Nothing << true << success << none;
     QTest::newRow("scanned after listing")
-        << AfterListing::NewScan << false << (QStringList(success) << NewScansKeptNotice().caption)
+        << AfterListing::NewScan << false << QStringList{kConfirmation.caption, OtherBarcodesNotice().caption}
         << QStringList{QStringLiteral("3 Barcode(s) ausgelesen"), QStringLiteral("1234567"),
                        QStringLiteral("7654321"), QStringLiteral("1111111")};
-    // A count that fails tells nothing: erase as before, which reports the status.
-    QTest::newRow("count fails") << AfterListing::CountFails << true << success << none;
+    // A count that fails tells nothing: the scanner stays full and the list as it was.
+    QTest::newRow("count fails") << AfterListing::CountFails << false
+                                 << QStringList{kConfirmation.caption,
+                                                QStringLiteral("Scanner nicht gelöscht")}
+                                 << QStringList{QStringLiteral("2 Barcode(s) gescannt:"),
+                                                QStringLiteral("1234567"), QStringLiteral("7654321")};
     QTest::newRow("erasing fails") << AfterListing::ErasingFails << true
                                    << (QStringList(success) << QStringLiteral("Error")) << twoRows;
   }
@@ -334,7 +344,7 @@ class CartUploadTest : public QObject {
       QCOMPARE(notice.icon, PromptIcon::Warning);
       QCOMPARE(notice.buttons, PromptButtons::Ok);
       QVERIFY(notice.topmost);
-      QCOMPARE(notice.text, NewScansKeptNotice().text);
+      QCOMPARE(notice.text, OtherBarcodesNotice().text);
     }
     QCOMPARE(setup.window.Rows(), rows);
     QCOMPARE(setup.window.desktop.opened.size(), 1);

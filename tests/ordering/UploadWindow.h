@@ -1,6 +1,7 @@
 #pragma once
 
 #include <CartUpload.h>
+#include <QtBackgroundWork.h>
 #include <ScannerLink.h>
 #include <ScriptedPrompts.h>
 #include <ShopWindow.h>
@@ -63,7 +64,11 @@ class UploadWindow {
   QPushButton* clearButton = new QPushButton(QStringLiteral("Scanner leeren"), &shop.window);
   ScriptedPrompts prompts;
   RecordingDesktop desktop;
-  ScannerLink link{library, prompts, ScannerControls{portSelector, barcodeList, readButton, clearButton},
+  QtBackgroundWork work{&shop.window};
+  ScannerLink link{library,
+                   prompts,
+                   work,
+                   ScannerControls{portSelector, barcodeList, readButton, clearButton},
                    folder.filePath(QStringLiteral("KVR_APPL.INI")).toStdString(),
                    folder.path().toStdString()};
 };

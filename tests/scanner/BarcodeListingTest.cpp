@@ -98,6 +98,53 @@ class BarcodeListingTest : public QObject {
     QCOMPARE(harness_->prompts.SaveDialogsShown(), 0);
   }
 
+  // A record that cannot be read leaves a gap the header still counts; a
+  // scanner that stops answering ends the listing at once.
+  void unreadRecordsAreReported_data() {
+    QTest::addColumn<std::vector<Record>>("records");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("unread");
+    QTest::addColumn<int>("recordsAsked");
+    const Record badChecksum{{}, -7};
+    const Record wrongByte{{}, -8};
+    const Record noAnswer{{}, -1};
+    QTest::newRow("bad checksum") << std::vector<Record>{Record::Text("A"), badChecksum, Record::Text("C")}
+                                  << QStringList({"3 Barcode(s) ausgelesen", "A", "C"}) << 1 << 3;
+    QTest::newRow("two wrong bytes") << std::vector<Record>{wrongByte, Record::Text("B"), wrongByte}
+                                     << QStringList({"3 Barcode(s) ausgelesen", "B"}) << 2 << 3;
+    QTest::newRow("no answer from the second")
+        << std::vector<Record>{Record::Text("A"), noAnswer, Record::Text("C"), Record::Text("D")}
+        << QStringList({"4 Barcode(s) ausgelesen", "A"}) << 3 << 2;
+  }
+  void unreadRecordsAreReported() {
+    QFETCH(std::vector<Record>, records);
+    QFETCH(QStringList, rows);
+    QFETCH(int, unread);
+    QFETCH(int, recordsAsked);
+    StartWithOpenPort();
+    library_.SetRecords(records);
+    const bool connectionLost = recordsAsked < static_cast<int>(records.size());
+
+    harness_->link->ReadScanner();
+
+    QCOMPARE(harness_->Rows(), rows);
+    const QStringList calls = Calls();
+    QCOMPARE(calls.filter(QStringLiteral("ReadBarcodeRecord")).size(), recordsAsked);
+    QCOMPARE(calls.contains(QStringLiteral("ClosePort(3)")), connectionLost);
+    QCOMPARE(harness_->portSelector->isEnabled(), connectionLost);
+    QCOMPARE(harness_->prompts.Shown().size(), std::size_t(connectionLost ? 2 : 1));
+    if (connectionLost) {
+      QCOMPARE(harness_->prompts.ShownTexts().front(), QStringLiteral("Communication error!"));
+    }
+    const Prompt& warning = harness_->prompts.Shown().back();
+    QCOMPARE(warning.caption, QStringLiteral("Nicht alle Barcodes gelesen"));
+    QCOMPARE(warning.icon, PromptIcon::Warning);
+    QVERIFY(warning.topmost);
+    QVERIFY2(warning.text.startsWith(QStringLiteral("%1 von %2 Barcodes").arg(unread).arg(records.size())),
+             qPrintable(warning.text));
+    QVERIFY(warning.text.contains(QStringLiteral("nicht gelöscht")));
+  }
+
   void emptyScannerKeepsSerialAndAsksNoFileName() {
     harness_->link->SetSaveFlag(true);
     harness_->WriteSetting("SAVE_FILE_PATH",
@@ -230,9 +277,13 @@ class BarcodeListingTest : public QObject {
     const QStringList listed{"2 Barcode(s) gescannt:", "A", "B"};
     QTest::newRow("No") << PromptAnswer::No << QStringList() << listed;
     QTest::newRow("Cancel") << PromptAnswer::Cancel << QStringList() << listed;
+    // Erased only after a read of everything it holds, then listed again.
     QTest::newRow("Yes") << PromptAnswer::Yes
-                         << QStringList(
-                                {"ClearStoredBarcodes()", "CountStoredBarcodes()", "QueryDeviceStatus()"})
+                         << QStringList({"CountStoredBarcodes()", "QueryDeviceStatus()",
+                                         "ReadDeviceIdentity(9)", "QueryTextMode()", "QueryTrailerMode()",
+                                         "ReadBarcodeRecord(0, 2501)", "ReadBarcodeRecord(1, 2501)",
+                                         "ClearStoredBarcodes()", "CountStoredBarcodes()",
+                                         "QueryDeviceStatus()"})
                          << QStringList({"keine Barcodes gefunden"});
   }
   void clearConfirmation() {
@@ -276,13 +327,16 @@ class BarcodeListingTest : public QObject {
   void clearingCommunicationErrorClosesThePort() {
     StartWithOpenPort();
     library_.QueueClearResult(-1);
+    library_.QueueCount(2);
     library_.QueueCount(-1);
 
     harness_->link->ClearScanner();
 
     QCOMPARE(harness_->prompts.ShownTexts(), QStringList({"Communication error!", "Communication error!"}));
     // The second error finds the port already closed.
-    QCOMPARE(Calls(), QStringList({"ClearStoredBarcodes()", "ClosePort(3)", "CountStoredBarcodes()"}));
+    const QStringList calls = Calls();
+    QCOMPARE(calls.mid(calls.indexOf(QStringLiteral("ClearStoredBarcodes()"))),
+             QStringList({"ClearStoredBarcodes()", "ClosePort(3)", "CountStoredBarcodes()"}));
     QVERIFY(harness_->portSelector->isEnabled());
   }
 };

@@ -1,3 +1,4 @@
+#include <FileSizeLimit.h>
 #include <ScriptedScannerLibrary.h>
 #include <SettingsKeys.h>
 #include <fcntl.h>
@@ -159,6 +160,34 @@ class BarcodeTextFileTest : public QObject {
     QCOMPARE(box.caption, QStringLiteral("Error"));
     QVERIFY(box.topmost);
     QCOMPARE(harness_->Rows(), QStringList({"2 Barcode(s) ausgelesen", "A1", "B2"}));
+  }
+
+  // As on a full disk: lines that do not fit leave nothing of themselves,
+  // the list is filled, and a box says how many the file lacks.
+  void linesThatDoNotFitAreReported() {
+    library_.SetRecords({Record::Text("A1"), Record::Text("BBBB"), Record::Text("CC"), Record::Text("D")});
+    const QString path = harness_->FilePath(QStringLiteral("scans.txt"));
+    {
+      QFile earlier(path);
+      QVERIFY(earlier.open(QIODevice::WriteOnly));
+      earlier.write("old\r\n");
+    }
+    UseSavePath(path);
+    {
+      // Room for the old line, "A1" and "BBBB", and two bytes more.
+      const FileSizeLimit full(17);
+      harness_->link->ReadScanner();
+    }
+
+    QCOMPARE(Contents(path), QByteArray("old\r\nA1\r\nBBBB\r\n"));
+    QCOMPARE(harness_->Rows(), QStringList({"4 Barcode(s) ausgelesen", "A1", "BBBB", "CC", "D"}));
+    QCOMPARE(harness_->prompts.Shown().size(), std::size_t{1});
+    const Prompt& box = harness_->prompts.Shown().front();
+    QCOMPARE(box.caption, QStringLiteral("Textdatei unvollständig"));
+    QCOMPARE(box.icon, PromptIcon::Warning);
+    QVERIFY(box.topmost);
+    QVERIFY2(box.text.startsWith(QStringLiteral("2 von 4 Barcodes")) && box.text.contains(path),
+             qPrintable(box.text));
   }
 
   void fileHeldByAnotherWriterIsNotTouched() {

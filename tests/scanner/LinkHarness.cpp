@@ -20,7 +20,7 @@ LinkHarness::LinkHarness(ScannerLibrary& scannerLibrary) : library(scannerLibrar
   clearButton = new QPushButton(QStringLiteral("Scanner leeren"), &window);
   clearButton->setEnabled(false);
 
-  link = std::make_unique<ScannerLink>(library, prompts,
+  link = std::make_unique<ScannerLink>(library, prompts, work,
                                        ScannerControls{portSelector, barcodeList, readButton, clearButton},
                                        IniPath(), ProgramFolder().toStdString());
 }

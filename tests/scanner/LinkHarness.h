@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtBackgroundWork.h>
 #include <ScannerLink.h>
 #include <ScriptedPrompts.h>
 
@@ -53,6 +54,7 @@ class LinkHarness {
   ScannerLibrary& library;
   ScriptedPrompts prompts;
   QWidget window;
+  QtBackgroundWork work{&window};
   QComboBox* portSelector = nullptr;
   QListWidget* barcodeList = nullptr;
   QPushButton* readButton = nullptr;

@@ -1,3 +1,4 @@
+#include <ScannerNotices.h>
 #include <ScannerSimProcess.h>
 #include <SerialPortNames.h>
 #include <SerialPortWatcher.h>
@@ -139,10 +140,16 @@ class ScannerHotPlugTest : public QObject {
     Plug(2, "a\nb\nc\n", {"--hang-up-after", "1"});
     WatchPorts();
     harness_->StartUp(false);
-    // Records that fail after the hang-up yield no rows; the count stands.
+    // The hang-up ends the listing at the record it hit: the rows read stay
+    // and the count stands.
     QCOMPARE(harness_->Rows(), QStringList({"3 Barcode(s) gescannt:", "a"}));
+    QCOMPARE(harness_->prompts.ShownTexts(),
+             QStringList({"Communication error!", IncompleteListingNotice(2, 3).text}));
+    QVERIFY(harness_->portSelector->isEnabled());
+    QCOMPARE(harness_->link->OpenedPort(), -1);
     QVERIFY(scanners_[2]->WaitForExit(std::chrono::seconds(10)).has_value());
     QTRY_COMPARE(harness_->portSelector->count(), 0);
+    harness_->prompts.Forget();
 
     QCOMPARE(ReadRows(), QStringList({"3 Barcode(s) gescannt:", "a"}));
     QCOMPARE(harness_->prompts.ShownTexts(), QStringList({"Communication error!"}));

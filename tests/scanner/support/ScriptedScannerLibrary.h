@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -40,6 +41,10 @@ class ScriptedScannerLibrary final : public ScannerLibrary {
   void SetTextMode(std::int32_t mode) { textMode_ = mode; }
   void SetTrailerMode(std::int32_t mode) { trailerMode_ = mode; }
 
+  // Runs hook with every call once it is recorded, on the thread that makes
+  // it, so that a test can hold a call until the window has been looked at.
+  void OnCall(std::function<void(const std::string& call)> hook) { onCall_ = std::move(hook); }
+
   const std::vector<std::string>& Calls() const { return calls_; }
   void ForgetCalls() { calls_.clear(); }
 
@@ -57,7 +62,12 @@ class ScriptedScannerLibrary final : public ScannerLibrary {
   std::int32_t ClearStoredBarcodes() override;
 
  private:
-  void Note(std::string call) { calls_.push_back(std::move(call)); }
+  void Note(std::string call) {
+    calls_.push_back(std::move(call));
+    if (onCall_) {
+      onCall_(calls_.back());
+    }
+  }
 
   std::map<std::int32_t, bool> probeAnswers_;
   std::deque<std::int32_t> openResults_;
@@ -69,4 +79,5 @@ class ScriptedScannerLibrary final : public ScannerLibrary {
   std::int32_t textMode_ = 1;
   std::int32_t trailerMode_ = 0;
   std::vector<std::string> calls_;
+  std::function<void(const std::string&)> onCall_;
 };

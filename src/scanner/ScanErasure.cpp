@@ -1,0 +1,42 @@
+#include "ScanErasure.h"
+
+#include <WorkProgress.h>
+
+#include <QDateTime>
+#include <algorithm>
+
+#include "BarcodeText.h"
+
+namespace {
+
+bool ShowsRows(const std::vector<QString>& barcodes, const QStringList& rows) {
+  return std::equal(
+      barcodes.begin(), barcodes.end(), rows.begin(), rows.end(),
+      [](const QString& barcode, const QString& row) { return BarcodeRowText(barcode) == row; });
+}
+
+}  // namespace
+
+ScanErasure ReadJournalAndErase(ScannerLibrary& library, const ScanJournal& journal, const QString& reason,
+                                const std::optional<QStringList>& expectedRows, WorkProgress& progress) {
+  ScanErasure erasure;
+  erasure.stored = ReadStoredBarcodes(library, progress);
+  if (!erasure.stored.Complete()) {
+    erasure.result = ScanErasure::Result::NotRead;
+    return erasure;
+  }
+  if (expectedRows && !ShowsRows(erasure.stored.texts, *expectedRows)) {
+    erasure.result = ScanErasure::Result::OtherBarcodes;
+    return erasure;
+  }
+  erasure.journalError = journal.Append(
+      JournalBlock(QDateTime::currentDateTime(), erasure.stored.serial, reason, erasure.stored.texts));
+  if (erasure.journalError != 0) {
+    erasure.result = ScanErasure::Result::NotJournaled;
+    return erasure;
+  }
+  progress.SetStep(QStringLiteral("Scanner wird gelöscht"));
+  erasure.result = ScanErasure::Result::Erased;
+  erasure.clearResult = library.ClearStoredBarcodes();
+  return erasure;
+}

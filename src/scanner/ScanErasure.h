@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+
+#include "ScanJournal.h"
+#include "ScannerLibrary.h"
+#include "ScannerReading.h"
+
+class WorkProgress;
+
+// What an erase of the scanner found and did.
+struct ScanErasure {
+  enum class Result {
+    // The fresh read failed: nothing erased.
+    NotRead,
+    // The scanner holds other barcodes than expected: nothing erased.
+    OtherBarcodes,
+    // The journal could not be written: nothing erased.
+    NotJournaled,
+    // The erase was asked for; clearResult tells how it went.
+    Erased,
+  };
+
+  Result result = Result::NotRead;
+  StoredBarcodes stored;
+  int journalError = 0;
+  std::int32_t clearResult = 0;
+};
+
+// The library sequence and the journal of an erase, for a worker thread:
+// reads the scanner in full, and only when that read is complete and, with
+// expectedRows, shows exactly those rows in that order (texts as the list
+// shows them), appends it to the journal with reason and erases the scanner
+// once the block is on the disk.
+ScanErasure ReadJournalAndErase(ScannerLibrary& library, const ScanJournal& journal, const QString& reason,
+                                const std::optional<QStringList>& expectedRows, WorkProgress& progress);

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+#include "ScannerLibrary.h"
+
+class WorkProgress;
+
+// The scanner library's call sequences for reading the stored barcodes. They
+// touch no widget, so they run on a worker thread; the step shown while the
+// records are read is "Barcode i von n".
+
+// The listing's first calls: count, status and, when barcodes are stored, the
+// identity and both modes.
+struct ListingHead {
+  std::int32_t count = 0;
+  // The negative result of the count or the status query that ended the
+  // reading; 0 when both succeeded.
+  std::int32_t failure = 0;
+  QString serial;
+  std::int32_t textMode = 0;
+  std::int32_t trailerMode = 0;
+};
+ListingHead ReadListingHead(ScannerLibrary& library);
+
+// The records of a listing, index 0 to count - 1. A record that yields no
+// data gives no text; a failed read is counted, and a communication error
+// ends the reading there, counting every record not read.
+struct ListedRecords {
+  std::vector<QString> texts;
+  std::int32_t unread = 0;
+  bool connectionLost = false;
+};
+ListedRecords ReadListedRecords(ScannerLibrary& library, const ListingHead& head, WorkProgress& progress);
+
+// What the scanner holds, read in full right before it is erased: count,
+// status, identity, both modes and every record, each of which must succeed.
+struct StoredBarcodes {
+  // 0 when every call succeeded; else the first negative result, after
+  // which nothing more was asked.
+  std::int32_t failure = 0;
+  // The record whose read failed; -1 when none did.
+  std::int32_t failedRecord = -1;
+  std::int32_t count = 0;
+  QString serial;
+  std::vector<QString> texts;
+
+  bool Complete() const { return failure == 0; }
+};
+StoredBarcodes ReadStoredBarcodes(ScannerLibrary& library, WorkProgress& progress);
+
+// "Barcode i von n" for the record at index.
+QString RecordStep(std::int32_t index, std::int32_t count);
