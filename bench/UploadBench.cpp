@@ -8,6 +8,7 @@
 #include <CartBody.h>
 #include <CartUpload.h>
 #include <LineItems.h>
+#include <QtBackgroundWork.h>
 #include <ScannerLink.h>
 #include <StoreLogin.h>
 
@@ -119,7 +120,8 @@ int Upload(const std::map<std::string, std::string>& options, bool sumUp, bool l
                       folder.filePath(QStringLiteral("KVR_APPL.INI")).toStdString(),
                       folder.path().toStdString());
 
-  UploadCart(form, *barcodeList, *sumUpBox, scanner, prompts, desktop);
+  QtBackgroundWork work(&window);
+  UploadCart(form, *barcodeList, *sumUpBox, scanner, prompts, desktop, work);
 
   if (!desktop.checkoutOpened) {
     std::cerr << "the shop did not take the line items\n";

@@ -102,11 +102,11 @@ void CKVR7100_DEMODlg::ConnectHandlers() {
   connect(ControlAs<QPushButton>(control_id::kClearScanner), &QPushButton::clicked, this,
           [this] { scannerLink_->ConfirmAndClearScanner(); });
   connect(ControlAs<QPushButton>(control_id::kDeleteCart), &QPushButton::clicked, this,
-          [this] { DeleteCart(shopForm_, *services_.prompts, *services_.desktop); });
+          [this] { DeleteCart(shopForm_, *services_.prompts, *services_.desktop, *services_.work); });
   connect(ControlAs<QPushButton>(control_id::kUploadCart), &QPushButton::clicked, this, [this] {
     UploadCart(shopForm_, *ControlAs<QListWidget>(control_id::kBarcodeList),
                *ControlAs<QCheckBox>(control_id::kSumUpProducts), *scannerLink_, *services_.prompts,
-               *services_.desktop);
+               *services_.desktop, *services_.work);
   });
 }
 

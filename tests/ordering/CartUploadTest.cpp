@@ -57,11 +57,24 @@ const Prompt kSuccessNotice{
                    "Scanner gelöscht..."),
     true};
 
+const Prompt kAnswerMissing{
+    PromptIcon::Warning, PromptButtons::Ok, QStringLiteral("Antwort des Webshops fehlt"),
+    QStringLiteral(
+        "Die Artikel wurden an den Webshop gesendet, aber seine Antwort ist ausgeblieben. "
+        "Möglicherweise hat der Webshop die Artikel bereits in den Warenkorb gelegt.\r\n\r\n"
+        "Bitte prüfen Sie den Warenkorb im Browser, bevor Sie die Scans erneut senden. Der Scanner "
+        "wurde nicht gelöscht."),
+    true};
+
 enum class AfterListing { Nothing, NewScan, CountFails, ErasingFails };
+
+// How the shop treats the line-item request.
+enum class Delivery { Answer, ConnectionClosed, HangUpAfterBody, NoAnswer };
 
 }  // namespace
 
 Q_DECLARE_METATYPE(AfterListing)
+Q_DECLARE_METATYPE(Delivery)
 Q_DECLARE_METATYPE(Records)
 
 class CartUploadTest : public QObject {
@@ -213,43 +226,84 @@ class CartUploadTest : public QObject {
   void anyOtherOutcomeLeavesTheScannerAlone_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("answer");
-    QTest::addColumn<bool>("hangUp");
+    QTest::addColumn<Delivery>("delivery");
     QTest::addColumn<QStringList>("tail");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("text");
 
-    QTest::newRow("201") << 201 << QByteArray(R"({"lineItems":[]})") << false
+    const QString failed = QStringLiteral("Übertragung fehlgeschlagen");
+    const QString scansKept = QStringLiteral("\r\n\r\nDie Scans bleiben auf dem Scanner.");
+    const QStringList noAnswer = {
+        QStringLiteral("Step 5: checking response from webshop[error]"),
+        QStringLiteral(
+            "No answer after the line items were sent: the shop may have taken them; check the cart "
+            "before sending again")};
+    QTest::newRow("201") << 201 << QByteArray(R"({"lineItems":[]})") << Delivery::Answer
                          << QStringList{QStringLiteral("Step 5: checking response [error - http 201]"),
-                                        QStringLiteral(R"([{"lineItems":[]}])")};
-    QTest::newRow("204") << 204 << QByteArray() << false
+                                        QStringLiteral(R"([{"lineItems":[]}])")}
+                         << failed
+                         << QStringLiteral("Der Webshop hat die Anfrage mit dem Status 201 abgelehnt.") +
+                                scansKept;
+    QTest::newRow("204") << 204 << QByteArray() << Delivery::Answer
                          << QStringList{QStringLiteral("Step 5: checking response [error - http 204]"),
-                                        QStringLiteral("[]")};
-    QTest::newRow("400") << 400 << QByteArray("{\"errors\":[{\"detail\":\"Ung\xC3\xBCltig\"}]}") << false
-                         << QStringList{QStringLiteral("Step 5: checking response [error - http 400]"),
-                                        QStringLiteral("[{\"errors\":[{\"detail\":\"UngÃ¼ltig\"}]}]")};
-    QTest::newRow("500") << 500 << QByteArray("down") << false
+                                        QStringLiteral("[]")}
+                         << failed
+                         << QStringLiteral("Der Webshop hat die Anfrage mit dem Status 204 abgelehnt.") +
+                                scansKept;
+    QTest::newRow("400")
+        << 400 << QByteArray("{\"errors\":[{\"detail\":\"Ung\xC3\xBCltig\"}]}") << Delivery::Answer
+        << QStringList{QStringLiteral("Step 5: checking response [error - http 400]"),
+                       QStringLiteral("[{\"errors\":[{\"detail\":\"UngÃ¼ltig\"}]}]")}
+        << failed
+        << QStringLiteral("Der Webshop hat die Anfrage mit dem Status 400 abgelehnt: Ungültig") + scansKept;
+    QTest::newRow("500") << 500 << QByteArray("down") << Delivery::Answer
                          << QStringList{QStringLiteral("Step 5: checking response [error - http 500]"),
-                                        QStringLiteral("[down]")};
-    QTest::newRow("transport failure")
-        << 0 << QByteArray() << true
-        << QStringList{QStringLiteral("Step 5: checking response from webshop[error]")};
+                                        QStringLiteral("[down]")}
+                         << failed
+                         << QStringLiteral("Der Webshop hat die Anfrage mit dem Status 500 abgelehnt.") +
+                                scansKept;
+    QTest::newRow("connection closed before the request")
+        << 0 << QByteArray() << Delivery::ConnectionClosed
+        << QStringList{QStringLiteral("Step 5: checking response from webshop[error]")} << failed
+        << QStringLiteral("Der Webshop war nicht erreichbar.") + scansKept;
+    QTest::newRow("connection dropped after the body")
+        << 0 << QByteArray() << Delivery::HangUpAfterBody << noAnswer << kAnswerMissing.caption
+        << kAnswerMissing.text;
+    QTest::newRow("no answer after the body") << 0 << QByteArray() << Delivery::NoAnswer << noAnswer
+                                              << kAnswerMissing.caption << kAnswerMissing.text;
   }
 
   void anyOtherOutcomeLeavesTheScannerAlone() {
     QFETCH(int, status);
     QFETCH(QByteArray, answer);
-    QFETCH(bool, hangUp);
+    QFETCH(Delivery, delivery);
     QFETCH(QStringList, tail);
+    QFETCH(QString, caption);
+    QFETCH(QString, text);
     Setup setup(ExampleRecords());
     ScriptedAnswer lineItems(status, answer.toStdString());
-    lineItems.closeWithoutAnswer = hangUp;
+    lineItems.closeWithoutAnswer = delivery == Delivery::HangUpAfterBody;
+    lineItems.neverAnswer = delivery == Delivery::NoAnswer;
     setup.server.Answer("POST", kLineItemTarget, lineItems);
+    if (delivery == Delivery::ConnectionClosed) {
+      // The login has the first connection, the line items one of their own.
+      setup.server.CloseConnectionsFrom(2);
+    }
+    setup.window.shop.form.limits.answerWait = std::chrono::seconds(1);
 
     setup.UploadWithYes();
 
     QStringList lines = setup.window.Log().split(QStringLiteral("\r\n"));
     QCOMPARE(lines.mid(lines.indexOf(QStringLiteral("Step 5: upload scans to webshop...")) + 1), tail);
-    // Sent once, even when the shop hangs up without an answer.
-    QCOMPARE(setup.server.Requests().size(), 2u);
-    QCOMPARE(setup.window.prompts.Shown().size(), 1u);
+    // Sent at most once, even when the shop hangs up without an answer.
+    QCOMPARE(setup.server.Requests().size(), delivery == Delivery::ConnectionClosed ? 1u : 2u);
+    QCOMPARE(setup.window.prompts.Shown().size(), 2u);
+    const Prompt& notice = setup.window.prompts.Shown().back();
+    QCOMPARE(notice.icon, caption == kAnswerMissing.caption ? PromptIcon::Warning : PromptIcon::Error);
+    QCOMPARE(notice.buttons, PromptButtons::Ok);
+    QCOMPARE(notice.caption, caption);
+    QCOMPARE(notice.text, text);
+    QVERIFY(notice.topmost);
     QVERIFY(setup.window.desktop.opened.isEmpty());
     QVERIFY(setup.library.Calls().empty());
     QCOMPARE(setup.window.Rows(), kExampleRows);
