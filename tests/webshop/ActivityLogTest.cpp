@@ -1,6 +1,7 @@
 #include <ActivityLog.h>
 
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 
 class ActivityLogTest : public QObject {
@@ -35,6 +36,57 @@ class ActivityLogTest : public QObject {
 
     QCOMPARE(second.Text(), QStringLiteral("Step 1 again"));
     QCOMPARE(control.toPlainText(), QStringLiteral("Step 1 again"));
+  }
+
+  void appendingShowsWhatTheWholeTextWould_data() {
+    QTest::addColumn<QStringList>("pieces");
+    QTest::newRow("breaks inside a line") << QStringList{
+        QStringLiteral("Step 1"),
+        QStringLiteral("\r\nStep 5: checking response [error - http 403]\r\nerror:\r\nNo error")};
+    QTest::newRow("lone CR and LF in a body") << QStringList{
+        QStringLiteral("Step 1"), QStringLiteral("\r\n[a\rb\nc\r\r\nd]"), QStringLiteral("\r\nStep 7")};
+    QTest::newRow("a line ending in CR")
+        << QStringList{QStringLiteral("Step 1"), QStringLiteral("\r\n[abc\r"), QStringLiteral("\r\nnext")};
+    QTest::newRow("empty lines") << QStringList{QString(), QStringLiteral("\r\n"), QString(),
+                                                QStringLiteral("\r\n")};
+    QTest::newRow("tabs and non-breaking spaces")
+        << QStringList{QStringLiteral("a\tb"), QStringLiteral("\r\n c\u00A0d ")};
+  }
+
+  void appendingShowsWhatTheWholeTextWould() {
+    QFETCH(QStringList, pieces);
+    QPlainTextEdit appended;
+    appended.setPlainText(QStringLiteral("previous operation"));
+    ActivityLog log(&appended);
+    QPlainTextEdit whole;
+
+    log.Start(pieces.front());
+    for (const QString& piece : pieces.mid(1)) {
+      log.Append(piece);
+    }
+    whole.setPlainText(pieces.join(QString()));
+
+    QCOMPARE(log.Text(), pieces.join(QString()));
+    QCOMPARE(appended.toPlainText(), whole.toPlainText());
+    QCOMPARE(appended.blockCount(), whole.blockCount());
+  }
+
+  void theViewFollowsTheNewestLine() {
+    QPlainTextEdit control;
+    control.setFixedHeight(80);
+    control.show();
+    ActivityLog log(&control);
+    const QScrollBar* scrollBar = control.verticalScrollBar();
+
+    log.Start(QStringLiteral("Step 1: Auth to webshop [successful]"));
+    for (int i = 1; i <= 40; ++i) {
+      log.Append(QStringLiteral("\r\n [%1]1234567 -> gültiger Scan (7-stellig) | Menge 1").arg(i));
+      QCOMPARE(scrollBar->value(), scrollBar->maximum());
+    }
+    QVERIFY(scrollBar->maximum() > 0);
+
+    log.Start(QStringLiteral("Step 1: Auth to webshop [successful]"));
+    QCOMPARE(scrollBar->value(), 0);
   }
 
   void displayText_data() {

@@ -3,7 +3,9 @@
 #include <curl/curl.h>
 
 #include <QTest>
+#include <QTimer>
 
+#include "ShopProgressWindow.h"
 #include "ShopWindow.h"
 
 namespace {
@@ -179,6 +181,41 @@ class CartDeletionTest : public QObject {
       QCOMPARE(notice.text, whatFailed);
       QVERIFY(notice.topmost);
     }
+  }
+
+  void aCancelWhileTheCartIsEmptiedShowsNoBox() {
+    TestHttpsServer server;
+    server.Answer("POST", kLoginTarget, {200, R"({"contextToken":"Tok3nFromLogin"})"});
+    ScriptedAnswer held(204);
+    held.held = true;
+    server.Answer("DELETE", kCartTarget, held);
+    ShopWindow window(server);
+    window.window.show();
+    ScriptedPrompts prompts;
+    prompts.QueueAnswer(PromptAnswer::Yes);
+    RecordingDesktop desktop;
+    QString shownStep;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+      QWidget* shown = shop_progress_window::Shown();
+      if (shown != nullptr && shownStep.isEmpty() && server.Requests().size() == 2) {
+        shownStep = shop_progress_window::Step(shown);
+        shop_progress_window::CancelButton(shown)->click();
+      }
+    });
+    poll.start(20);
+    QTimer::singleShot(20000, &window.window, [&server] { server.ReleaseHeldAnswers(); });
+
+    DeleteCart(window.form, prompts, desktop, window.work);
+
+    QCOMPARE(shownStep, QStringLiteral("Der Warenkorb im Webshop wird geleert …"));
+    QStringList expected = LoginLines(server);
+    expected << QStringLiteral("Step 3a - URL: [%1/store-api/checkout/cart]")
+                    .arg(QString::fromStdString(server.BaseAddress()))
+             << QStringLiteral("Cancelled by the user");
+    QCOMPARE(LogOf(window), Lines(expected));
+    QCOMPARE(prompts.Shown().size(), 1u);
+    QVERIFY(desktop.opened.isEmpty());
   }
 
   // Newer shops send the token only in a header of the login answer.

@@ -239,6 +239,11 @@ void TestHttpsServer::ClearRequests() {
   requests_.clear();
 }
 
+bool TestHttpsServer::WaitForRequests(std::size_t count) {
+  std::unique_lock lock(mutex_);
+  return requestArrived_.wait_for(lock, std::chrono::seconds(20), [&] { return requests_.size() >= count; });
+}
+
 void TestHttpsServer::ReleaseHeldAnswers() {
   const std::lock_guard lock(mutex_);
   released_ = true;
@@ -311,6 +316,7 @@ void TestHttpsServer::Serve(int fd, int connectionNumber) {
         const std::lock_guard lock(mutex_);
         answer = AnswerFor(request);
         requests_.push_back(request);
+        requestArrived_.notify_all();
       }
       if (answer.neverAnswer) {
         while (connection.ReadMore()) {

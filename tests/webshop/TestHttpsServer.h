@@ -83,6 +83,9 @@ class TestHttpsServer {
   std::vector<RecordedRequest> Requests() const;
   void ClearRequests();
 
+  // Waits until count requests have arrived, for at most 20 seconds; false
+  // when they did not.
+  bool WaitForRequests(std::size_t count);
   // Lets every held answer go, now and from now on.
   void ReleaseHeldAnswers();
   // Connections from this number on (counting from 1) are closed as soon as
@@ -104,6 +107,7 @@ class TestHttpsServer {
 
   mutable std::mutex mutex_;
   std::condition_variable answerTime_;
+  std::condition_variable requestArrived_;
   bool stopping_ = false;
   bool released_ = false;
   int closeFrom_ = 0;
