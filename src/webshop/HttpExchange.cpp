@@ -4,6 +4,7 @@
 #include <WorkProgress.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <initializer_list>
