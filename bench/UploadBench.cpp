@@ -1,8 +1,10 @@
 // kvr-upload-bench: one whole cart upload through the program's own handler,
-// for timing the process against curl (see upload-vs-curl.sh).
+// with the window's real background work, for timing the
+// process against curl (see upload-vs-curl.sh).
 //
 //   kvr-upload-bench --shop URL --ca FILE --access-key KEY --user NAME --password PW --barcodes N [--sum-up]
 //                    [--without-log-control]   keep the log text but show it in no control
+//                    [--show-window]           show the window, so that it is painted meanwhile
 //   kvr-upload-bench --print-body N [--sum-up]     the line-item body the upload of N barcodes sends
 //   kvr-upload-bench --print-login NAME PW          the login body
 #include <CartBody.h>
@@ -17,6 +19,7 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <iostream>
@@ -63,7 +66,7 @@ class EmptyScanner final : public ScannerLibrary {
 
 [[noreturn]] void Usage() {
   std::cerr << "usage: kvr-upload-bench --shop URL --ca FILE --access-key KEY --user NAME --password PW "
-               "--barcodes N [--sum-up] [--without-log-control]\n"
+               "--barcodes N [--sum-up] [--without-log-control] [--show-window]\n"
                "       kvr-upload-bench --print-body N [--sum-up]\n"
                "       kvr-upload-bench --print-login NAME PW\n";
   std::exit(2);
@@ -82,8 +85,8 @@ std::string Body(std::size_t barcodes, bool sumUp) {
   return sumUp ? CartBody(SumUpLineItems(collected.items)) : CartBody(collected.items);
 }
 
-int Upload(const std::map<std::string, std::string>& options, bool sumUp, bool logControl, int argc,
-           char** argv) {
+int Upload(const std::map<std::string, std::string>& options, bool sumUp, bool logControl, bool showWindow,
+           int argc, char** argv) {
   for (const char* name : {"--shop", "--ca", "--access-key", "--user", "--password", "--barcodes"}) {
     if (!options.contains(name)) {
       Usage();
@@ -95,25 +98,37 @@ int Upload(const std::map<std::string, std::string>& options, bool sumUp, bool l
   }
   QApplication application(argc, argv);
 
+  // The log and the list where the main window has them, so that painting
+  // costs what it costs there.
   QWidget window;
+  window.resize(800, 620);
+  auto* activityLog = new QPlainTextEdit(&window);
+  activityLog->setGeometry(400, 460, 390, 150);
+  activityLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+  activityLog->setReadOnly(true);
+  activityLog->setVisible(logControl);
   ShopForm form{new QLineEdit(QString::fromStdString(options.at("--user")), &window),
                 new QLineEdit(QString::fromStdString(options.at("--password")), &window),
                 new QLineEdit(QString::fromStdString(options.at("--shop")), &window),
                 new QLineEdit(QString::fromStdString(options.at("--access-key")), &window),
-                logControl ? new QPlainTextEdit(&window) : nullptr,
+                logControl ? activityLog : nullptr,
                 options.at("--ca"),
                 {}};
-  auto* barcodeList = new QListWidget(&window);
+  // The listing filled the list before the upload.
+  QStringList rows;
   for (const std::u16string& row : BarcodeRows(barcodes)) {
-    barcodeList->addItem(QString::fromStdU16String(row));
+    rows.append(QString::fromStdU16String(row));
   }
+  auto* barcodeList = new QListWidget(&window);
+  barcodeList->setGeometry(10, 60, 380, 550);
+  barcodeList->addItems(rows);
   auto* sumUpBox = new QCheckBox(&window);
   sumUpBox->setChecked(sumUp);
 
   EmptyScanner library;
   AgreeingPrompts prompts;
   NoBrowser desktop;
-  const QTemporaryDir folder;
+  QTemporaryDir folder;
   QtBackgroundWork work(&window);
   ScannerLink scanner(library, prompts, work,
                       ScannerControls{new QComboBox(&window), new QListWidget(&window),
@@ -121,13 +136,21 @@ int Upload(const std::map<std::string, std::string>& options, bool sumUp, bool l
                       folder.filePath(QStringLiteral("KVR_APPL.INI")).toStdString(),
                       folder.path().toStdString());
 
-  UploadCart(form, *barcodeList, *sumUpBox, scanner, prompts, desktop);
+  if (showWindow) {
+    window.show();
+  }
+  UploadCart(form, *barcodeList, *sumUpBox, scanner, prompts, desktop, work);
 
   if (!desktop.checkoutOpened) {
     std::cerr << "the shop did not take the line items\n";
     return 1;
   }
-  return 0;
+  // The upload is over when the handler returns; the program would carry on
+  // with its window, so tearing down ten thousand list rows and the
+  // application is no part of it.
+  std::cout.flush();
+  folder.remove();
+  std::_Exit(0);
 }
 
 }  // namespace
@@ -136,12 +159,15 @@ int main(int argc, char** argv) {
   std::map<std::string, std::string> options;
   bool sumUp = false;
   bool logControl = true;
+  bool showWindow = false;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     if (option == "--sum-up") {
       sumUp = true;
     } else if (option == "--without-log-control") {
       logControl = false;
+    } else if (option == "--show-window") {
+      showWindow = true;
     } else if (option == "--print-login" && i + 2 < argc) {
       std::cout << LoginBody(QString::fromLocal8Bit(argv[i + 1]), QString::fromLocal8Bit(argv[i + 2]));
       return 0;
@@ -155,5 +181,5 @@ int main(int argc, char** argv) {
     std::cout << Body(Count(options.at("--print-body")), sumUp);
     return 0;
   }
-  return Upload(options, sumUp, logControl, argc, argv);
+  return Upload(options, sumUp, logControl, showWindow, argc, argv);
 }

@@ -114,13 +114,13 @@ void CKVR7100_DEMODlg::ConnectHandlers() {
   });
   connect(ControlAs<QPushButton>(control_id::kDeleteCart), &QPushButton::clicked, this, [this] {
     const ScannerLink::HandlerScope scope(*scannerLink_);
-    DeleteCart(shopForm_, *services_.prompts, *services_.desktop);
+    DeleteCart(shopForm_, *services_.prompts, *services_.desktop, *services_.work);
   });
   connect(ControlAs<QPushButton>(control_id::kUploadCart), &QPushButton::clicked, this, [this] {
     const ScannerLink::HandlerScope scope(*scannerLink_);
     UploadCart(shopForm_, *ControlAs<QListWidget>(control_id::kBarcodeList),
                *ControlAs<QCheckBox>(control_id::kSumUpProducts), *scannerLink_, *services_.prompts,
-               *services_.desktop);
+               *services_.desktop, *services_.work);
   });
 }
 

@@ -1,6 +1,6 @@
 #include "CartBody.h"
 
-#include <nlohmann/json.hpp>
+#include <cstdio>
 
 namespace {
 
@@ -27,6 +27,46 @@ void AppendUtf8(std::string& out, char32_t code) {
   }
 }
 
+// A JSON string as the JSON library writes it: quotation mark, backslash and
+// control characters escaped, everything else as it is.
+void AppendJsonString(std::string& out, std::string_view utf8) {
+  out += '"';
+  for (const char c : utf8) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+          out += escaped;
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+}
+
 }  // namespace
 
 std::string Utf8FromUtf16(std::u16string_view text) {
@@ -47,9 +87,23 @@ std::string Utf8FromUtf16(std::u16string_view text) {
 }
 
 std::string CartBody(std::span<const LineItem> items) {
-  nlohmann::json lines = nlohmann::json::array();
-  for (const LineItem& item : items) {
-    lines.push_back({{"type", item.type}, {"sku", Utf8FromUtf16(item.sku)}, {"quantity", item.quantity}});
+  // Written directly rather than through a JSON document: ten thousand line
+  // items would otherwise cost tens of thousands of small allocations.
+  constexpr std::size_t kBytesPerItem = 52;
+  std::string body = R"({"items":[)";
+  body.reserve(body.size() + items.size() * kBytesPerItem + 2);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) {
+      body += ',';
+    }
+    body += R"({"quantity":)";
+    body += std::to_string(items[i].quantity);
+    body += R"(,"sku":)";
+    AppendJsonString(body, Utf8FromUtf16(items[i].sku));
+    body += R"(,"type":)";
+    AppendJsonString(body, items[i].type);
+    body += '}';
   }
-  return nlohmann::json{{"items", std::move(lines)}}.dump();
+  body += "]}";
+  return body;
 }

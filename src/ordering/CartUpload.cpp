@@ -3,6 +3,10 @@
 #include <ActivityLog.h>
 #include <HttpExchange.h>
 #include <ScannerLink.h>
+#include <ShopFailure.h>
+#include <ShopSteps.h>
+#include <ShopText.h>
+#include <ShopTransfers.h>
 #include <StoreLogin.h>
 #include <TransferLibrary.h>
 
@@ -11,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "CartAnswer.h"
 #include "CartBody.h"
 #include "LineItems.h"
+#include "UploadNotices.h"
 
 namespace {
 
@@ -41,6 +47,15 @@ std::vector<std::u16string> ListedRows(const QListWidget& barcodeList) {
     rows.push_back(barcodeList.item(i)->text().toStdU16String());
   }
   return rows;
+}
+
+std::vector<std::string> ArticleNumbers(std::span<const LineItem> items) {
+  std::vector<std::string> articles;
+  articles.reserve(items.size());
+  for (const LineItem& item : items) {
+    articles.push_back(Utf8FromUtf16(item.sku));
+  }
+  return articles;
 }
 
 // Rows 1 to the last: the barcodes the upload took, rejected ones included.
@@ -96,7 +111,7 @@ Prompt OtherBarcodesNotice() {
 }
 
 void UploadCart(const ShopForm& form, const QListWidget& barcodeList, const QCheckBox& sumUp,
-                ScannerLink& scanner, UserPrompts& prompts, Desktop& desktop) {
+                ScannerLink& scanner, UserPrompts& prompts, Desktop& desktop, BackgroundWork& work) {
   if (prompts.Ask(Confirmation()) != PromptAnswer::Yes) {
     return;
   }
@@ -107,7 +122,9 @@ void UploadCart(const ShopForm& form, const QListWidget& barcodeList, const QChe
     return;
   }
   ActivityLog log(form.activityLog);
-  const std::optional<ShopContext> context = StoreLogin(handle, log, LoginWording::CartUpload, form, prompts);
+  ShopTransfers transfers(work);
+  const std::optional<ShopContext> context =
+      StoreLogin(handle, log, LoginWording::CartUpload, form, prompts, transfers);
   if (!context) {
     return;
   }
@@ -115,8 +132,8 @@ void UploadCart(const ShopForm& form, const QListWidget& barcodeList, const QChe
 
   const CollectedScans collected = CollectLineItems(ListedRows(barcodeList));
   log.Append(QString::fromStdU16String(collected.log));
-  const std::string body =
-      sumUp.isChecked() ? CartBody(SumUpLineItems(collected.items)) : CartBody(collected.items);
+  const std::vector<LineItem> items = sumUp.isChecked() ? SumUpLineItems(collected.items) : collected.items;
+  const std::string body = CartBody(items);
   log.Append(QStringLiteral("\r\nStep 5: building payload..."));
   log.Append(QStringLiteral("\r\n") + DisplayText(body));
   log.Append(QStringLiteral("\r\nStep 5: upload scans to webshop..."));
@@ -126,21 +143,48 @@ void UploadCart(const ShopForm& form, const QListWidget& barcodeList, const QChe
   exchange.body = body;
   // The shop may have added the items already when a connection drops.
   exchange.freshConnection = true;
-  const ExchangeOutcome outcome = exchange.Perform(handle);
+  exchange.irrevocable = true;
+  const ExchangeOutcome outcome =
+      transfers.Perform(exchange, handle, shop_steps::SendingArticles(static_cast<qsizetype>(items.size())));
 
+  if (outcome.cancelled) {
+    log.Append(CancelledLine());
+    return;
+  }
   if (outcome.TransportFailed()) {
     log.Append(QStringLiteral("\r\nStep 5: checking response from webshop[error]"));
+    if (outcome.bodySent) {
+      log.Append(AnswerMissingLine());
+      prompts.Ask(AnswerMissingNotice());
+    } else {
+      prompts.Ask(FailureNotice(LoginWording::CartUpload, TransportFailure(outcome)));
+    }
     return;
   }
   if (outcome.status != 200) {
     log.Append(QStringLiteral("\r\nStep 5: checking response [error - http ") +
                QString::number(outcome.status) + QStringLiteral("]"));
-    log.Append(QStringLiteral("\r\n[") + DisplayText(outcome.response) + QStringLiteral("]"));
+    log.Append(QStringLiteral("\r\n[") + ShopText(outcome.response, context->token) + QStringLiteral("]"));
+    prompts.Ask(FailureNotice(LoginWording::CartUpload, StatusFailure(outcome, context->token)));
     return;
   }
   log.Append(QStringLiteral("\r\nStep 6: response from server obtained"));
-  log.Append(QStringLiteral("\r\n[") + DisplayText(outcome.response) + QStringLiteral("]"));
+  log.Append(QStringLiteral("\r\n[") + ShopText(outcome.response, context->token) + QStringLiteral("]"));
+  const CartVerdict verdict = ExamineCartAnswer(outcome.response, ArticleNumbers(items));
+  if (verdict.Incomplete()) {
+    log.Append(QStringLiteral("\r\nStep 7: add to cart [incomplete]"));
+    for (const CartMessage& message : verdict.messages) {
+      log.Append(CartMessageLine(message, context->token));
+    }
+    // The articles the shop took are in the cart; the others stay on the scanner.
+    desktop.OpenUrl(CheckoutPage(form));
+    prompts.Ask(IncompleteNotice(verdict.messages, context->token));
+    return;
+  }
   log.Append(QStringLiteral("\r\nStep 7: add to cart [successful]"));
+  for (const CartMessage& notice : verdict.messages) {
+    log.Append(CartMessageLine(notice, context->token));
+  }
   desktop.OpenUrl(CheckoutPage(form));
   EraseSentBarcodes(scanner, prompts, barcodeList, form.shopAddress->text());
 }

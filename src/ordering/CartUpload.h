@@ -1,5 +1,6 @@
 #pragma once
 
+#include <BackgroundWork.h>
 #include <Desktop.h>
 #include <ShopForm.h>
 #include <UserPrompts.h>
@@ -10,10 +11,12 @@ class ScannerLink;
 
 // Handler of "Artikel in den Warenkorb legen" (button 1069): after
 // confirmation it logs in, sends the listed barcodes as cart line items in one
-// request and, when the shop takes them, opens the checkout page and erases
-// the scanner.
+// request and, when the shop takes them all, opens the checkout page and
+// erases the scanner. When the shop's cart reports problems the checkout page
+// opens and the scanner is kept. Each request runs through work, off the GUI
+// thread; every failure shows a box.
 void UploadCart(const ShopForm& form, const QListWidget& barcodeList, const QCheckBox& sumUp,
-                ScannerLink& scanner, UserPrompts& prompts, Desktop& desktop);
+                ScannerLink& scanner, UserPrompts& prompts, Desktop& desktop, BackgroundWork& work);
 
 // The one box after a successful upload when the scanner holds other barcodes
 // than the list that was sent, and so was not erased.

@@ -4,6 +4,9 @@
 
 #include "ActivityLog.h"
 #include "HttpExchange.h"
+#include "ShopFailure.h"
+#include "ShopSteps.h"
+#include "ShopTransfers.h"
 #include "StoreLogin.h"
 #include "TransferLibrary.h"
 
@@ -31,7 +34,7 @@ Prompt SuccessNotice() {
 
 }  // namespace
 
-void DeleteCart(const ShopForm& form, UserPrompts& prompts, Desktop& desktop) {
+void DeleteCart(const ShopForm& form, UserPrompts& prompts, Desktop& desktop, BackgroundWork& work) {
   if (prompts.Ask(Confirmation()) != PromptAnswer::Yes) {
     return;
   }
@@ -44,8 +47,9 @@ void DeleteCart(const ShopForm& form, UserPrompts& prompts, Desktop& desktop) {
   }
 
   ActivityLog log(form.activityLog);
+  ShopTransfers transfers(work);
   const std::optional<ShopContext> context =
-      StoreLogin(loginHandle, log, LoginWording::CartDeletion, form, prompts);
+      StoreLogin(loginHandle, log, LoginWording::CartDeletion, form, prompts, transfers);
   if (!context) {
     return;
   }
@@ -54,11 +58,17 @@ void DeleteCart(const ShopForm& form, UserPrompts& prompts, Desktop& desktop) {
   log.Append(QStringLiteral("\r\nStep 3a - URL: [") + DisplayText(address) + QStringLiteral("]"));
   const HttpExchange exchange =
       ShopExchange(form, RequestKind::Delete, address, ContextTokenLine(context->token));
-  const ExchangeOutcome outcome = exchange.Perform(deletionHandle);
+  const ExchangeOutcome outcome =
+      transfers.Perform(exchange, deletionHandle, QString::fromUtf8(shop_steps::kEmptyingCart));
 
+  if (outcome.cancelled) {
+    log.Append(CancelledLine());
+    return;
+  }
   if (outcome.TransportFailed()) {
     log.Append(QStringLiteral("\r\nStep 5: checking response from webshop [error]:\r\n") +
                DisplayText(outcome.transportText));
+    prompts.Ask(FailureNotice(LoginWording::CartDeletion, TransportFailure(outcome)));
     return;
   }
   if (outcome.status == 200 || outcome.status == 204) {
@@ -72,4 +82,5 @@ void DeleteCart(const ShopForm& form, UserPrompts& prompts, Desktop& desktop) {
   log.Append(QStringLiteral("\r\nStep 5: checking response [error - http ") +
              QString::number(outcome.status) + QStringLiteral("]\r\nerror:\r\n") +
              DisplayText(curl_easy_strerror(CURLE_OK)));
+  prompts.Ask(FailureNotice(LoginWording::CartDeletion, StatusFailure(outcome, context->token)));
 }

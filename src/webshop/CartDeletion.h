@@ -1,5 +1,6 @@
 #pragma once
 
+#include <BackgroundWork.h>
 #include <Desktop.h>
 #include <UserPrompts.h>
 
@@ -7,4 +8,5 @@
 
 // Handler of "Webshop-Warenkorb löschen" (button 1016): after confirmation it
 // logs in, deletes the customer's cart and on success opens the checkout page.
-void DeleteCart(const ShopForm& form, UserPrompts& prompts, Desktop& desktop);
+// Each request runs through work, off the GUI thread; a failure shows a box.
+void DeleteCart(const ShopForm& form, UserPrompts& prompts, Desktop& desktop, BackgroundWork& work);

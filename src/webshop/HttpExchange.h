@@ -5,13 +5,16 @@
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "TransferLimits.h"
 
 struct ShopForm;
+class WorkProgress;
 
 namespace storeapi {
 inline constexpr char kLoginPath[] = "/store-api/account/login";
@@ -59,8 +62,17 @@ struct ExchangeOutcome {
   std::string transportText;
   long status = 0;
   std::string response;
+  // The answer's header lines as name and value, without the status line.
+  std::vector<std::pair<std::string, std::string>> responseHeaders;
+  // The request body had left completely when the transfer ended.
+  bool bodySent = false;
+  // The user's cancel stopped the transfer. An irrevocable request is never
+  // cancelled once it has started to leave.
+  bool cancelled = false;
 
   bool TransportFailed() const { return transportResult != CURLE_OK; }
+  // The value of the first answer header of that name (ignoring case).
+  std::optional<std::string> ResponseHeader(std::string_view name) const;
 };
 
 // One synchronous HTTPS request with the shop's four header lines, in order:
@@ -74,7 +86,11 @@ struct ExchangeOutcome {
 //                                        RequestAddress(form, storeapi::kLineItemPath),
 //                                        ContextTokenLine(context.token));
 //   exchange.body = body;
-//   const ExchangeOutcome outcome = exchange.Perform(handle);
+//   const ExchangeOutcome outcome = exchange.Perform(handle, &progress);   // blocks: run it on a worker
+//
+// Past connectTimeout, stallTime, overallLimit or answerWait the transfer
+// ends with CURLE_OPERATION_TIMEDOUT; an answer past maxAnswerBytes ends it
+// with CURLE_FILESIZE_EXCEEDED.
 struct HttpExchange {
   RequestKind kind = RequestKind::JsonPost;
   QByteArray address;
@@ -87,10 +103,18 @@ struct HttpExchange {
   // connection closes without an answer, which a request that must reach the
   // shop at most once cannot allow.
   bool freshConnection = false;
+  // The request cannot be taken back once it has left (an order). It goes out
+  // only if progress->Commit() succeeds right before sending, after which the
+  // step becomes the wait for the answer; once the body is out the stall rule
+  // ends and the answer is awaited for limits.answerWait instead of the
+  // overall limit.
+  bool irrevocable = false;
 
   // Sets every option anew, so a handle that served an earlier request (of
-  // either kind) carries nothing of it over. Certificate and host checks stay on.
-  ExchangeOutcome Perform(TransferHandle& handle) const;
+  // either kind) carries nothing of it over. Certificate and host checks stay
+  // on. The transfer reads progress, when given, for the user's cancel; it
+  // touches nothing else, so it may run on any one thread at a time.
+  ExchangeOutcome Perform(TransferHandle& handle, WorkProgress* progress = nullptr) const;
 };
 
 // An exchange with the shop of the form: its application key, CA bundle and

@@ -3,9 +3,29 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "ShopFailure.h"
+#include "ShopSteps.h"
+#include "ShopText.h"
+
 namespace {
 
 QString StatusDigits(long status) { return QString::number(status); }
+
+// Newer shops send the token only in the answer header; a token in the body
+// still wins. An empty token in the body is taken when the header has none.
+std::optional<std::string> ContextToken(const ExchangeOutcome& outcome, std::string& parseError) {
+  std::optional<std::string> bodyToken;
+  try {
+    bodyToken = nlohmann::json::parse(outcome.response).at("contextToken").get<std::string>();
+  } catch (const nlohmann::json::exception& error) {
+    parseError = error.what();
+  }
+  const std::optional<std::string> headerToken = outcome.ResponseHeader("sw-context-token");
+  if ((bodyToken && !bodyToken->empty()) || !headerToken || headerToken->empty()) {
+    return bodyToken;
+  }
+  return headerToken;
+}
 
 }  // namespace
 
@@ -38,7 +58,7 @@ Prompt AuthenticationFailureNotice(const QString& storeApiBaseAddress) {
 }
 
 std::optional<ShopContext> StoreLogin(TransferHandle& handle, ActivityLog& log, LoginWording wording,
-                                      const ShopForm& form, UserPrompts& prompts) {
+                                      const ShopForm& form, UserPrompts& prompts, ShopTransfers& transfers) {
   const bool deletion = wording == LoginWording::CartDeletion;
   log.Start(QStringLiteral("Step 1: Auth to webshop [successful]"));
 
@@ -47,17 +67,23 @@ std::optional<ShopContext> StoreLogin(TransferHandle& handle, ActivityLog& log, 
 
   HttpExchange exchange = ShopExchange(form, RequestKind::JsonPost, address, kLoginContextTokenLine);
   exchange.body = LoginBody(form.userName->text(), form.password->text());
-  const ExchangeOutcome outcome = exchange.Perform(handle);
+  const ExchangeOutcome outcome =
+      transfers.Perform(exchange, handle, QString::fromUtf8(shop_steps::kSigningIn));
 
+  if (outcome.cancelled) {
+    log.Append(CancelledLine());
+    return std::nullopt;
+  }
   if (outcome.TransportFailed()) {
     log.Append(deletion ? QStringLiteral("\r\nStep 2: checking auth response [error]")
                         : QStringLiteral("\r\nStep 2: checking response [error]"));
+    prompts.Ask(FailureNotice(wording, TransportFailure(outcome)));
     return std::nullopt;
   }
   if (outcome.status != 200) {
     log.Append(QStringLiteral("\r\nStep 2: checking response [error - http ") + StatusDigits(outcome.status) +
                QStringLiteral("]"));
-    log.Append(QStringLiteral("\r\n[") + DisplayText(outcome.response) + QStringLiteral("]"));
+    log.Append(QStringLiteral("\r\n[") + ShopText(outcome.response, {}) + QStringLiteral("]"));
     prompts.Ask(AuthenticationFailureNotice(StoreApiBaseAddress(form)));
     return std::nullopt;
   }
@@ -65,14 +91,14 @@ std::optional<ShopContext> StoreLogin(TransferHandle& handle, ActivityLog& log, 
                        : QStringLiteral("\r\nStep 2: checking response [successful - http ")) +
              StatusDigits(outcome.status) + QStringLiteral("]"));
 
-  try {
-    const nlohmann::json answer = nlohmann::json::parse(outcome.response);
-    ShopContext context{answer.at("contextToken").get<std::string>()};
-    log.Append(QStringLiteral("\r\nStep 3: obtaining context token [***]"));
-    return context;
-  } catch (const nlohmann::json::exception& error) {
+  std::string parseError;
+  std::optional<std::string> token = ContextToken(outcome, parseError);
+  if (!token) {
     log.Append(QStringLiteral("\r\nStep 3: error obtaining context token"));
-    std::cerr << "JSON Parsing error: " << error.what() << '\n';
+    std::cerr << "JSON Parsing error: " << parseError << '\n';
+    prompts.Ask(FailureNotice(wording, UnreadableAnswer()));
     return std::nullopt;
   }
+  log.Append(QStringLiteral("\r\nStep 3: obtaining context token [***]"));
+  return ShopContext{std::move(*token)};
 }

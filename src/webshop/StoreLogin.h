@@ -9,6 +9,7 @@
 #include "ActivityLog.h"
 #include "HttpExchange.h"
 #include "ShopForm.h"
+#include "ShopTransfers.h"
 
 // The result of a successful login; it lives as long as the operation.
 struct ShopContext {
@@ -28,8 +29,9 @@ QString StoreApiBaseAddress(const ShopForm& form);
 // The notice shown when the shop answers the login with a status other than 200.
 Prompt AuthenticationFailureNotice(const QString& storeApiBaseAddress);
 
-// Starts the log, posts the credentials on handle and reads the context token.
-// On failure everything the user is to see has been logged or shown, and the
-// caller ends its operation.
+// Starts the log, posts the credentials on handle and reads the context token
+// from the answer's body or, failing that, its sw-context-token header. On
+// failure (a cancel included) everything the user is to see has been logged
+// or shown, and the caller ends its operation.
 std::optional<ShopContext> StoreLogin(TransferHandle& handle, ActivityLog& log, LoginWording wording,
-                                      const ShopForm& form, UserPrompts& prompts);
+                                      const ShopForm& form, UserPrompts& prompts, ShopTransfers& transfers);

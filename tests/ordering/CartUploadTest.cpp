@@ -57,11 +57,24 @@ const Prompt kSuccessNotice{
                    "Scanner gelöscht..."),
     true};
 
+const Prompt kAnswerMissing{
+    PromptIcon::Warning, PromptButtons::Ok, QStringLiteral("Antwort des Webshops fehlt"),
+    QStringLiteral(
+        "Die Artikel wurden an den Webshop gesendet, aber seine Antwort ist ausgeblieben. "
+        "Möglicherweise hat der Webshop die Artikel bereits in den Warenkorb gelegt.\r\n\r\n"
+        "Bitte prüfen Sie den Warenkorb im Browser, bevor Sie die Scans erneut senden. Der Scanner "
+        "wurde nicht gelöscht."),
+    true};
+
 enum class AfterListing { Nothing, NewScan, CountFails, ErasingFails };
+
+// How the shop treats the line-item request.
+enum class Delivery { Answer, ConnectionClosed, HangUpAfterBody, NoAnswer };
 
 }  // namespace
 
 Q_DECLARE_METATYPE(AfterListing)
+Q_DECLARE_METATYPE(Delivery)
 Q_DECLARE_METATYPE(Records)
 
 class CartUploadTest : public QObject {
@@ -219,43 +232,84 @@ class CartUploadTest : public QObject {
   void anyOtherOutcomeLeavesTheScannerAlone_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("answer");
-    QTest::addColumn<bool>("hangUp");
+    QTest::addColumn<Delivery>("delivery");
     QTest::addColumn<QStringList>("tail");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("text");
 
-    QTest::newRow("201") << 201 << QByteArray(R"({"lineItems":[]})") << false
+    const QString failed = QStringLiteral("Übertragung fehlgeschlagen");
+    const QString scansKept = QStringLiteral("\r\n\r\nDie Scans bleiben auf dem Scanner.");
+    const QStringList noAnswer = {
+        QStringLiteral("Step 5: checking response from webshop[error]"),
+        QStringLiteral(
+            "No answer after the line items were sent: the shop may have taken them; check the cart "
+            "before sending again")};
+    QTest::newRow("201") << 201 << QByteArray(R"({"lineItems":[]})") << Delivery::Answer
                          << QStringList{QStringLiteral("Step 5: checking response [error - http 201]"),
-                                        QStringLiteral(R"([{"lineItems":[]}])")};
-    QTest::newRow("204") << 204 << QByteArray() << false
+                                        QStringLiteral(R"([{"lineItems":[]}])")}
+                         << failed
+                         << QStringLiteral("Der Webshop hat die Anfrage mit dem Status 201 abgelehnt.") +
+                                scansKept;
+    QTest::newRow("204") << 204 << QByteArray() << Delivery::Answer
                          << QStringList{QStringLiteral("Step 5: checking response [error - http 204]"),
-                                        QStringLiteral("[]")};
-    QTest::newRow("400") << 400 << QByteArray("{\"errors\":[{\"detail\":\"Ung\xC3\xBCltig\"}]}") << false
-                         << QStringList{QStringLiteral("Step 5: checking response [error - http 400]"),
-                                        QStringLiteral("[{\"errors\":[{\"detail\":\"UngÃ¼ltig\"}]}]")};
-    QTest::newRow("500") << 500 << QByteArray("down") << false
+                                        QStringLiteral("[]")}
+                         << failed
+                         << QStringLiteral("Der Webshop hat die Anfrage mit dem Status 204 abgelehnt.") +
+                                scansKept;
+    QTest::newRow("400")
+        << 400 << QByteArray("{\"errors\":[{\"detail\":\"Ung\xC3\xBCltig\"}]}") << Delivery::Answer
+        << QStringList{QStringLiteral("Step 5: checking response [error - http 400]"),
+                       QStringLiteral("[{\"errors\":[{\"detail\":\"UngÃ¼ltig\"}]}]")}
+        << failed
+        << QStringLiteral("Der Webshop hat die Anfrage mit dem Status 400 abgelehnt: Ungültig") + scansKept;
+    QTest::newRow("500") << 500 << QByteArray("down") << Delivery::Answer
                          << QStringList{QStringLiteral("Step 5: checking response [error - http 500]"),
-                                        QStringLiteral("[down]")};
-    QTest::newRow("transport failure")
-        << 0 << QByteArray() << true
-        << QStringList{QStringLiteral("Step 5: checking response from webshop[error]")};
+                                        QStringLiteral("[down]")}
+                         << failed
+                         << QStringLiteral("Der Webshop hat die Anfrage mit dem Status 500 abgelehnt.") +
+                                scansKept;
+    QTest::newRow("connection closed before the request")
+        << 0 << QByteArray() << Delivery::ConnectionClosed
+        << QStringList{QStringLiteral("Step 5: checking response from webshop[error]")} << failed
+        << QStringLiteral("Der Webshop war nicht erreichbar.") + scansKept;
+    QTest::newRow("connection dropped after the body")
+        << 0 << QByteArray() << Delivery::HangUpAfterBody << noAnswer << kAnswerMissing.caption
+        << kAnswerMissing.text;
+    QTest::newRow("no answer after the body") << 0 << QByteArray() << Delivery::NoAnswer << noAnswer
+                                              << kAnswerMissing.caption << kAnswerMissing.text;
   }
 
   void anyOtherOutcomeLeavesTheScannerAlone() {
     QFETCH(int, status);
     QFETCH(QByteArray, answer);
-    QFETCH(bool, hangUp);
+    QFETCH(Delivery, delivery);
     QFETCH(QStringList, tail);
+    QFETCH(QString, caption);
+    QFETCH(QString, text);
     Setup setup(ExampleRecords());
     ScriptedAnswer lineItems(status, answer.toStdString());
-    lineItems.closeWithoutAnswer = hangUp;
+    lineItems.closeWithoutAnswer = delivery == Delivery::HangUpAfterBody;
+    lineItems.neverAnswer = delivery == Delivery::NoAnswer;
     setup.server.Answer("POST", kLineItemTarget, lineItems);
+    if (delivery == Delivery::ConnectionClosed) {
+      // The login has the first connection, the line items one of their own.
+      setup.server.CloseConnectionsFrom(2);
+    }
+    setup.window.shop.form.limits.answerWait = std::chrono::seconds(1);
 
     setup.UploadWithYes();
 
     QStringList lines = setup.window.Log().split(QStringLiteral("\r\n"));
     QCOMPARE(lines.mid(lines.indexOf(QStringLiteral("Step 5: upload scans to webshop...")) + 1), tail);
-    // Sent once, even when the shop hangs up without an answer.
-    QCOMPARE(setup.server.Requests().size(), 2u);
-    QCOMPARE(setup.window.prompts.Shown().size(), 1u);
+    // Sent at most once, even when the shop hangs up without an answer.
+    QCOMPARE(setup.server.Requests().size(), delivery == Delivery::ConnectionClosed ? 1u : 2u);
+    QCOMPARE(setup.window.prompts.Shown().size(), 2u);
+    const Prompt& notice = setup.window.prompts.Shown().back();
+    QCOMPARE(notice.icon, caption == kAnswerMissing.caption ? PromptIcon::Warning : PromptIcon::Error);
+    QCOMPARE(notice.buttons, PromptButtons::Ok);
+    QCOMPARE(notice.caption, caption);
+    QCOMPARE(notice.text, text);
+    QVERIFY(notice.topmost);
     QVERIFY(setup.window.desktop.opened.isEmpty());
     QVERIFY(setup.library.Calls().empty());
     QCOMPARE(setup.window.Rows(), kExampleRows);
@@ -278,6 +332,148 @@ class CartUploadTest : public QObject {
     QVERIFY(setup.window.desktop.opened.isEmpty());
     QVERIFY(setup.library.Calls().empty());
     QCOMPARE(setup.window.Rows(), kExampleRows);
+  }
+
+  void theCartsMessagesDecideWhetherTheScannerIsErased_data() {
+    QTest::addColumn<QByteArray>("errors");
+    QTest::addColumn<bool>("incomplete");
+    QTest::addColumn<QStringList>("messageLines");
+    QTest::addColumn<QStringList>("problems");
+
+    QTest::newRow("one unknown article")
+        << QByteArray(
+               R"({"product-not-found7654321":{"code":0,"key":"product-not-found7654321","level":20,)"
+               R"("message":"The product 7654321 could not be found.","messageKey":"product-not-found"}})")
+        << true
+        << QStringList{QStringLiteral("Step 7: add to cart [incomplete]"),
+                       QStringLiteral("[error] article 7654321: The product 7654321 could not be found.")}
+        << QStringList{QStringLiteral("- Artikel 7654321: Artikelnummer im Webshop nicht gefunden")};
+    QTest::newRow("quantity cut to the stock, and a notice")
+        << QByteArray(R"({"n":{"level":0,"message":"Promotion applied","messageKey":"promotion-applied"},)"
+                      R"("s":{"key":"product-stock-reached1234567","level":10,)"
+                      R"("message":"Only 3 of 1234567 in stock.","messageKey":"product-stock-reached"}})")
+        << true
+        << QStringList{QStringLiteral("Step 7: add to cart [incomplete]"),
+                       QStringLiteral("[notice] Promotion applied"),
+                       QStringLiteral("[warning] article 1234567: Only 3 of 1234567 in stock.")}
+        << QStringList{QStringLiteral("- Artikel 1234567: Menge auf den Lagerbestand gekürzt")};
+    QTest::newRow("a problem of unknown kind without a level")
+        << QByteArray("{\"x\":{\"message\":\"Sperre f\xC3\xBCr Konto\"}}") << true
+        << QStringList{QStringLiteral("Step 7: add to cart [incomplete]"),
+                       QStringLiteral("[error] Sperre fÃ¼r Konto")}
+        << QStringList{QStringLiteral("- Meldung des Webshops: Sperre für Konto")};
+    QTest::newRow("a notice only") << QByteArray(R"({"n":{"level":0,"message":"Promotion applied"}})")
+                                   << false
+                                   << QStringList{QStringLiteral("Step 7: add to cart [successful]"),
+                                                  QStringLiteral("[notice] Promotion applied")}
+                                   << QStringList();
+    QTest::newRow("no errors") << QByteArray("[]") << false
+                               << QStringList{QStringLiteral("Step 7: add to cart [successful]")}
+                               << QStringList();
+  }
+
+  void theCartsMessagesDecideWhetherTheScannerIsErased() {
+    QFETCH(QByteArray, errors);
+    QFETCH(bool, incomplete);
+    QFETCH(QStringList, messageLines);
+    QFETCH(QStringList, problems);
+    Setup setup(ExampleRecords());
+    const QByteArray cart = QByteArray("{\"apiAlias\":\"cart\",\"token\":\"") + kToken +
+                            "\",\"lineItems\":[],\"errors\":" + errors + "}";
+    setup.server.Answer("POST", kLineItemTarget, {200, cart.toStdString()});
+
+    setup.UploadWithYes();
+
+    QStringList lines = setup.window.Log().split(QStringLiteral("\r\n"));
+    QStringList expected{QStringLiteral("Step 6: response from server obtained"),
+                         QStringLiteral(R"([{"apiAlias":"cart","token":"***","lineItems":[],"errors":)") +
+                             QString::fromLatin1(errors) + QStringLiteral("}]")};
+    expected << messageLines;
+    QCOMPARE(lines.mid(lines.indexOf(QStringLiteral("Step 5: upload scans to webshop...")) + 1), expected);
+    // The articles the shop took are in the cart either way.
+    QCOMPARE(setup.window.desktop.opened,
+             QStringList{setup.window.shop.shopAddress->text() + QStringLiteral("checkout")});
+    QCOMPARE(setup.window.prompts.Shown().size(), 2u);
+    if (incomplete) {
+      VerifyPrompt(
+          setup.window.prompts.Shown()[1],
+          Prompt{PromptIcon::Warning, PromptButtons::Ok, QStringLiteral("Nicht alle Artikel übernommen"),
+                 QStringLiteral("Der Webshop hat nicht alle Artikel so in den Warenkorb übernommen, wie "
+                                "sie gesendet wurden:\r\n\r\n") +
+                     problems.join(QStringLiteral("\r\n")) +
+                     QStringLiteral("\r\n\r\nDie übrigen Artikel liegen im Warenkorb. Der Scanner wurde "
+                                    "nicht gelöscht; die Scans bleiben darauf gespeichert."),
+                 true});
+      QVERIFY(setup.library.Calls().empty());
+      QCOMPARE(setup.window.Rows(), kExampleRows);
+    } else {
+      VerifyPrompt(setup.window.prompts.Shown()[1], kSuccessNotice);
+      const auto& calls = setup.library.Calls();
+      QCOMPARE(std::count(calls.begin(), calls.end(), "ClearStoredBarcodes()"), 1);
+      QCOMPARE(setup.window.Rows(), QStringList{QStringLiteral("keine Barcodes gefunden")});
+    }
+  }
+
+  void theLogNeverShowsTheToken_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("answer");
+    // The token stands where %1 is.
+    const auto withToken = [](const char* answer) { return QByteArray(answer).replace("%1", kToken); };
+    QTest::newRow("cart answer")
+        << 200
+        << withToken(R"({"token":"%1","contextToken":"%1","extensions":{"note":"cart of %1"},)"
+                     R"("errors":[]})");
+    QTest::newRow("problem naming the token")
+        << 200 << withToken(R"({"token":"%1","errors":{"x":{"level":20,"message":"Cart %1 is locked"}}})");
+    QTest::newRow("refused") << 400 << withToken(R"({"errors":[{"detail":"Context token %1 expired"}]})");
+  }
+
+  void theLogNeverShowsTheToken() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, answer);
+    Setup setup(ExampleRecords());
+    setup.server.Answer("POST", kLineItemTarget, {status, answer.toStdString()});
+
+    setup.UploadWithYes();
+
+    QVERIFY(setup.window.Log().contains(QStringLiteral("***")));
+    QVERIFY(!setup.window.shop.activityLog->toPlainText().contains(QString::fromLatin1(kToken)));
+    QVERIFY(!setup.window.prompts.ShownTexts().join(QString()).contains(QString::fromLatin1(kToken)));
+    QCOMPARE(setup.server.Requests().at(1).Header("sw-context-token"), std::string(kToken));
+  }
+
+  // Newer shops send the token only in a header of the login answer.
+  void aTokenOnlyInTheLoginAnswersHeaderIsSentWithTheLineItems() {
+    Setup setup(ExampleRecords());
+    setup.server.Answer("POST", kLoginTarget, {200, "", {"sw-context-token: HeaderTok3n"}});
+    setup.server.Answer("POST", kLineItemTarget, {200, R"({"token":"HeaderTok3n","errors":[]})"});
+
+    setup.UploadWithYes();
+
+    QStringList lines = setup.window.Log().split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.mid(0, 4), setup.window.LoginLines());
+    QCOMPARE(lines.mid(lines.size() - 3),
+             (QStringList{QStringLiteral("Step 6: response from server obtained"),
+                          QStringLiteral(R"([{"token":"***","errors":[]}])"),
+                          QStringLiteral("Step 7: add to cart [successful]")}));
+    QCOMPARE(setup.server.Requests().at(1).Header("sw-context-token"), std::string("HeaderTok3n"));
+    QCOMPARE(setup.window.Rows(), QStringList{QStringLiteral("keine Barcodes gefunden")});
+  }
+
+  // The stall rule ends once the line items are out: a slow shop has taken them.
+  void anAnswerLaterThanTheStallTimeStillCounts() {
+    Setup setup(ExampleRecords());
+    ScriptedAnswer late(200, R"({"errors":[]})");
+    late.delay = std::chrono::seconds(2);
+    setup.server.Answer("POST", kLineItemTarget, late);
+    setup.window.shop.form.limits.stallTime = std::chrono::milliseconds(200);
+
+    setup.UploadWithYes();
+
+    QVERIFY(setup.window.Log().endsWith(QStringLiteral("Step 7: add to cart [successful]")));
+    QCOMPARE(setup.server.Requests().size(), 2u);
+    VerifyPrompt(setup.window.prompts.Shown().back(), kSuccessNotice);
+    QCOMPARE(setup.window.Rows(), QStringList{QStringLiteral("keine Barcodes gefunden")});
   }
 
   void theScannerIsErasedOnlyWhenItHoldsWhatWasListed_data() {

@@ -263,4 +263,20 @@ TEST(CartBodyTest, EscapesOnlyWhatJsonRequires) {
                              R"({"quantity":-3,"sku":"12\t4\n67","type":"product"}]})");
 }
 
+// The body is written by hand; the JSON library's text is the reference.
+TEST(CartBodyTest, IsTheJsonLibrarysCompactText) {
+  std::vector<LineItem> items;
+  for (char16_t c = 0; c < 0x100; ++c) {
+    items.push_back({std::u16string(u"12") + c + u"456", static_cast<std::int32_t>(c) - 128});
+  }
+  items.push_back({u"\u20AC\U0001F600\xD800x", std::numeric_limits<std::int32_t>::min()});
+  items.push_back({u"", std::numeric_limits<std::int32_t>::max()});
+
+  nlohmann::json lines = nlohmann::json::array();
+  for (const LineItem& item : items) {
+    lines.push_back({{"quantity", item.quantity}, {"sku", Utf8FromUtf16(item.sku)}, {"type", item.type}});
+  }
+  EXPECT_EQ(CartBody(items), nlohmann::json({{"items", lines}}).dump());
+}
+
 }  // namespace

@@ -32,7 +32,7 @@ class UploadWindow {
     shop.form.limits.stallTime = std::chrono::seconds(5);
   }
 
-  void Upload() { UploadCart(shop.form, *barcodeList, *sumUp, link, prompts, desktop); }
+  void Upload() { UploadCart(shop.form, *barcodeList, *sumUp, link, prompts, desktop, shop.work); }
 
   QString Log() const {
     return shop.activityLog->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));

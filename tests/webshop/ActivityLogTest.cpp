@@ -1,19 +1,23 @@
 #include <ActivityLog.h>
 
+#include <QCoreApplication>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 
 class ActivityLogTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void everyWriteShowsTheWholeLog() {
+  // The control catches up as soon as the event loop runs.
+  void everyWriteReachesTheControl() {
     QPlainTextEdit control;
     control.setPlainText(QStringLiteral("previous operation\nsecond line"));
     ActivityLog log(&control);
 
     log.Start(QStringLiteral("Step 1: Auth to webshop [successful]"));
-    QCOMPARE(control.toPlainText(), QStringLiteral("Step 1: Auth to webshop [successful]"));
+    QTRY_COMPARE(control.toPlainText(), QStringLiteral("Step 1: Auth to webshop [successful]"));
 
     log.Append(QStringLiteral("\r\n[url='x']"));
     log.Append(QStringLiteral("\r\nStep 5: checking response [error - http 403]\r\nerror:\r\nNo error"));
@@ -21,20 +25,99 @@ class ActivityLogTest : public QObject {
         "Step 1: Auth to webshop [successful]\r\n[url='x']\r\nStep 5: checking response [error - http "
         "403]\r\nerror:\r\nNo error");
     QCOMPARE(log.Text(), expected);
-    QCOMPARE(control.toPlainText().split(QLatin1Char('\n')), expected.split(QStringLiteral("\r\n")));
+    QTRY_COMPARE(control.toPlainText().split(QLatin1Char('\n')), expected.split(QStringLiteral("\r\n")));
+  }
+
+  // An operation ends with its log; nothing of it waits for the event loop.
+  void theControlIsUpToDateWhenTheLogEnds() {
+    QPlainTextEdit control;
+    control.setPlainText(QStringLiteral("previous operation"));
+    {
+      ActivityLog log(&control);
+      log.Start(QStringLiteral("Step 1"));
+      log.Append(QStringLiteral("\r\nStep 2"));
+    }
+    QCOMPARE(control.toPlainText(), QStringLiteral("Step 1\nStep 2"));
+    {
+      ActivityLog log(&control);
+      log.Start(QStringLiteral("Step 1"));
+      QTRY_COMPARE(control.toPlainText(), QStringLiteral("Step 1"));
+      log.Append(QStringLiteral("\r\nStep 2"));
+    }
+    QCOMPARE(control.toPlainText(), QStringLiteral("Step 1\nStep 2"));
   }
 
   void aNewOperationKeepsNothingOfTheLastLog() {
     QPlainTextEdit control;
-    ActivityLog first(&control);
-    first.Start(QStringLiteral("Step 1"));
-    first.Append(QStringLiteral("\r\nStep 2"));
+    {
+      ActivityLog first(&control);
+      first.Start(QStringLiteral("Step 1"));
+      first.Append(QStringLiteral("\r\nStep 2"));
+    }
 
     ActivityLog second(&control);
     second.Start(QStringLiteral("Step 1 again"));
 
     QCOMPARE(second.Text(), QStringLiteral("Step 1 again"));
-    QCOMPARE(control.toPlainText(), QStringLiteral("Step 1 again"));
+    QTRY_COMPARE(control.toPlainText(), QStringLiteral("Step 1 again"));
+  }
+
+  void appendingShowsWhatTheWholeTextWould_data() {
+    QTest::addColumn<QStringList>("pieces");
+    QTest::newRow("breaks inside a line") << QStringList{
+        QStringLiteral("Step 1"),
+        QStringLiteral("\r\nStep 5: checking response [error - http 403]\r\nerror:\r\nNo error")};
+    QTest::newRow("lone CR and LF in a body") << QStringList{
+        QStringLiteral("Step 1"), QStringLiteral("\r\n[a\rb\nc\r\r\nd]"), QStringLiteral("\r\nStep 7")};
+    QTest::newRow("a line ending in CR")
+        << QStringList{QStringLiteral("Step 1"), QStringLiteral("\r\n[abc\r"), QStringLiteral("\r\nnext")};
+    QTest::newRow("empty lines") << QStringList{QString(), QStringLiteral("\r\n"), QString(),
+                                                QStringLiteral("\r\n")};
+    QTest::newRow("tabs and non-breaking spaces")
+        << QStringList{QStringLiteral("a\tb"), QStringLiteral("\r\n c\u00A0d ")};
+  }
+
+  void appendingShowsWhatTheWholeTextWould() {
+    QFETCH(QStringList, pieces);
+    QPlainTextEdit appended;
+    appended.setPlainText(QStringLiteral("previous operation"));
+    QPlainTextEdit whole;
+
+    {
+      ActivityLog log(&appended);
+      log.Start(pieces.front());
+      QTRY_COMPARE(appended.toPlainText(), pieces.front());
+      for (const QString& piece : pieces.mid(1)) {
+        log.Append(piece);
+        QCoreApplication::processEvents();
+      }
+      QCOMPARE(log.Text(), pieces.join(QString()));
+    }
+    whole.setPlainText(pieces.join(QString()));
+
+    QCOMPARE(appended.toPlainText(), whole.toPlainText());
+    QCOMPARE(appended.blockCount(), whole.blockCount());
+  }
+
+  void theViewFollowsTheNewestLine() {
+    QPlainTextEdit control;
+    control.setFixedHeight(80);
+    control.show();
+    ActivityLog log(&control);
+    const QScrollBar* scrollBar = control.verticalScrollBar();
+
+    log.Start(QStringLiteral("Step 1: Auth to webshop [successful]"));
+    for (int i = 1; i <= 40; ++i) {
+      const QString line = QStringLiteral(" [%1]1234567 -> gültiger Scan (7-stellig) | Menge 1").arg(i);
+      log.Append(QStringLiteral("\r\n") + line);
+      QTRY_COMPARE(control.document()->lastBlock().text(), line);
+      QCOMPARE(scrollBar->value(), scrollBar->maximum());
+    }
+    QVERIFY(scrollBar->maximum() > 0);
+
+    log.Start(QStringLiteral("Step 1: Auth to webshop [successful]"));
+    QTRY_COMPARE(control.blockCount(), 1);
+    QCOMPARE(scrollBar->value(), 0);
   }
 
   void displayText_data() {

@@ -3,7 +3,9 @@
 #include <curl/curl.h>
 
 #include <QTest>
+#include <QTimer>
 
+#include "ShopProgressWindow.h"
 #include "ShopWindow.h"
 
 namespace {
@@ -62,7 +64,7 @@ class CartDeletionTest : public QObject {
     prompts.QueueAnswer(answer);
     RecordingDesktop desktop;
 
-    DeleteCart(window.form, prompts, desktop);
+    DeleteCart(window.form, prompts, desktop, window.work);
 
     QCOMPARE(prompts.Shown().size(), 1u);
     const Prompt& confirmation = prompts.Shown().front();
@@ -83,29 +85,43 @@ class CartDeletionTest : public QObject {
     QTest::addColumn<bool>("hangUp");
     QTest::addColumn<QString>("tail");
     QTest::addColumn<bool>("succeeds");
+    QTest::addColumn<QString>("whatFailed");
 
     const QString success = Lines({QStringLiteral("Step 6: response from server obtained"),
                                    QStringLiteral("Step 7: delete cart [successful]")});
-    QTest::newRow("200 with a body") << 200 << QByteArray(R"({"lineItems":[]})") << false << success << true;
-    QTest::newRow("204 without body") << 204 << QByteArray() << false << success << true;
+    QTest::newRow("200 with a body") << 200 << QByteArray(R"({"lineItems":[]})") << false << success << true
+                                     << QString();
+    QTest::newRow("204 without body") << 204 << QByteArray() << false << success << true << QString();
     QTest::newRow("403") << 403 << QByteArray("forbidden") << false
                          << Lines({QStringLiteral("Step 5: checking response [error - http 403]"),
                                    QStringLiteral("error:"), QStringLiteral("No error")})
-                         << false;
+                         << false
+                         << QStringLiteral("Der Webshop hat die Anfrage mit dem Status 403 abgelehnt.");
+    QTest::newRow("403 with the shop's detail")
+        << 403
+        << QByteArray(R"({"errors":[{"status":"403","code":"CHECKOUT__CUSTOMER_NOT_LOGGED_IN",)"
+                      R"("title":"Forbidden","detail":"Customer is not logged in."}]})")
+        << false
+        << Lines({QStringLiteral("Step 5: checking response [error - http 403]"), QStringLiteral("error:"),
+                  QStringLiteral("No error")})
+        << false
+        << QStringLiteral(
+               "Der Webshop hat die Anfrage mit dem Status 403 abgelehnt: Customer is not logged in.");
     QTest::newRow("404") << 404 << QByteArray() << false
                          << Lines({QStringLiteral("Step 5: checking response [error - http 404]"),
                                    QStringLiteral("error:"), QStringLiteral("No error")})
-                         << false;
+                         << false
+                         << QStringLiteral("Der Webshop hat die Anfrage mit dem Status 404 abgelehnt.");
     QTest::newRow("201 is no success")
         << 201 << QByteArray() << false
         << Lines({QStringLiteral("Step 5: checking response [error - http 201]"), QStringLiteral("error:"),
                   QStringLiteral("No error")})
-        << false;
+        << false << QStringLiteral("Der Webshop hat die Anfrage mit dem Status 201 abgelehnt.");
     QTest::newRow("transport failure")
         << 0 << QByteArray() << true
         << Lines({QStringLiteral("Step 5: checking response from webshop [error]:"),
                   QString::fromLatin1(curl_easy_strerror(CURLE_GOT_NOTHING))})
-        << false;
+        << false << QStringLiteral("Die Verbindung zum Webshop ist abgebrochen.");
   }
 
   void theDeletionIsJudgedByItsStatus() {
@@ -114,6 +130,7 @@ class CartDeletionTest : public QObject {
     QFETCH(bool, hangUp);
     QFETCH(QString, tail);
     QFETCH(bool, succeeds);
+    QFETCH(QString, whatFailed);
     TestHttpsServer server;
     server.Answer("POST", kLoginTarget, {200, R"({"contextToken":"Tok3nFromLogin"})"});
     ScriptedAnswer deletion(status, answer.toStdString());
@@ -125,7 +142,7 @@ class CartDeletionTest : public QObject {
     prompts.QueueAnswer(PromptAnswer::Yes);
     OrderedDesktop desktop(prompts);
 
-    DeleteCart(window.form, prompts, desktop);
+    DeleteCart(window.form, prompts, desktop, window.work);
 
     QStringList expected = LoginLines(server);
     expected << QStringLiteral("Step 3a - URL: [%1/store-api/checkout/cart]")
@@ -156,8 +173,73 @@ class CartDeletionTest : public QObject {
       QVERIFY(notice.topmost);
     } else {
       QVERIFY(desktop.opened.isEmpty());
-      QCOMPARE(prompts.Shown().size(), 1u);
+      QCOMPARE(prompts.Shown().size(), 2u);
+      const Prompt& notice = prompts.Shown().back();
+      QCOMPARE(notice.icon, PromptIcon::Error);
+      QCOMPARE(notice.buttons, PromptButtons::Ok);
+      QCOMPARE(notice.caption, QStringLiteral("Warenkorb nicht gelöscht"));
+      QCOMPARE(notice.text, whatFailed);
+      QVERIFY(notice.topmost);
     }
+  }
+
+  void aCancelWhileTheCartIsEmptiedShowsNoBox() {
+    TestHttpsServer server;
+    server.Answer("POST", kLoginTarget, {200, R"({"contextToken":"Tok3nFromLogin"})"});
+    ScriptedAnswer held(204);
+    held.held = true;
+    server.Answer("DELETE", kCartTarget, held);
+    ShopWindow window(server);
+    window.window.show();
+    ScriptedPrompts prompts;
+    prompts.QueueAnswer(PromptAnswer::Yes);
+    RecordingDesktop desktop;
+    QString shownStep;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+      QWidget* shown = shop_progress_window::Shown();
+      if (shown != nullptr && shownStep.isEmpty() && server.Requests().size() == 2) {
+        shownStep = shop_progress_window::Step(shown);
+        shop_progress_window::CancelButton(shown)->click();
+      }
+    });
+    poll.start(20);
+    QTimer::singleShot(20000, &window.window, [&server] { server.ReleaseHeldAnswers(); });
+
+    DeleteCart(window.form, prompts, desktop, window.work);
+
+    QCOMPARE(shownStep, QStringLiteral("Der Warenkorb im Webshop wird geleert …"));
+    QStringList expected = LoginLines(server);
+    expected << QStringLiteral("Step 3a - URL: [%1/store-api/checkout/cart]")
+                    .arg(QString::fromStdString(server.BaseAddress()))
+             << QStringLiteral("Cancelled by the user");
+    QCOMPARE(LogOf(window), Lines(expected));
+    QCOMPARE(prompts.Shown().size(), 1u);
+    QVERIFY(desktop.opened.isEmpty());
+  }
+
+  // Newer shops send the token only in a header of the login answer.
+  void aTokenOnlyInTheLoginAnswersHeaderIsSentOn() {
+    TestHttpsServer server;
+    server.Answer("POST", kLoginTarget, {200, "", {"sw-context-token: HeaderTok3n"}});
+    server.Answer("DELETE", kCartTarget, {204});
+    ShopWindow window(server);
+    ScriptedPrompts prompts;
+    prompts.QueueAnswer(PromptAnswer::Yes);
+    RecordingDesktop desktop;
+
+    DeleteCart(window.form, prompts, desktop, window.work);
+
+    QStringList expected = LoginLines(server);
+    expected << QStringLiteral("Step 3a - URL: [%1/store-api/checkout/cart]")
+                    .arg(QString::fromStdString(server.BaseAddress()))
+             << QStringLiteral("Step 6: response from server obtained")
+             << QStringLiteral("Step 7: delete cart [successful]");
+    QCOMPARE(LogOf(window), Lines(expected));
+    const std::vector<RecordedRequest> requests = server.Requests();
+    QCOMPARE(requests.size(), 2u);
+    QCOMPARE(requests[1].Header("sw-context-token"), std::string("HeaderTok3n"));
+    QCOMPARE(prompts.Shown().back().caption, QStringLiteral("Warenkorb erfolgreich gelöscht!"));
   }
 
   void aFailedLoginSendsNoDeletion() {
@@ -169,7 +251,7 @@ class CartDeletionTest : public QObject {
     prompts.QueueAnswer(PromptAnswer::Yes);
     RecordingDesktop desktop;
 
-    DeleteCart(window.form, prompts, desktop);
+    DeleteCart(window.form, prompts, desktop, window.work);
 
     QCOMPARE(LogOf(window), Lines({LoginLines(server).at(0), LoginLines(server).at(1),
                                    QStringLiteral("Step 2: checking response [error - http 401]"),
@@ -190,7 +272,7 @@ class CartDeletionTest : public QObject {
     prompts.QueueAnswer(PromptAnswer::Yes);
     RecordingDesktop desktop;
 
-    DeleteCart(window.form, prompts, desktop);
+    DeleteCart(window.form, prompts, desktop, window.work);
 
     QStringList expected = LoginLines(server, QStringLiteral("/"));
     expected << QStringLiteral("Step 3a - URL: [%1//store-api/checkout/cart]")

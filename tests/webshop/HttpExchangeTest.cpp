@@ -1,10 +1,13 @@
 #include <HttpExchange.h>
+#include <ShopSteps.h>
 #include <TestHttpsServer.h>
 #include <TransferLibrary.h>
+#include <WorkProgress.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -269,6 +272,151 @@ TEST_F(HttpExchangeTest, AClosedConnectionWithoutAnswerIsATransportFailure) {
 
   EXPECT_EQ(outcome.transportResult, CURLE_GOT_NOTHING);
   EXPECT_EQ(outcome.status, 0);
+}
+
+TEST_F(HttpExchangeTest, AnswerHeadersAreReadIgnoringCase) {
+  server.Answer("", "/x", {200, "{}", {"SW-Context-Token:  HeaderTok3n ", "X-Other: 1"}});
+
+  const ExchangeOutcome outcome = Exchange(RequestKind::JsonPost, "/x", "{}").Perform(handle);
+
+  EXPECT_EQ(outcome.ResponseHeader("sw-context-token"), std::optional<std::string>("HeaderTok3n"));
+  EXPECT_EQ(outcome.ResponseHeader("x-other"), std::optional<std::string>("1"));
+  EXPECT_EQ(outcome.ResponseHeader("sw-access-key"), std::nullopt);
+}
+
+struct SizeCase {
+  const char* name;
+  std::size_t size;
+  std::size_t chunkSize;
+  CURLcode result;
+};
+
+class AnswerSizeTest : public HttpExchangeTest, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(AnswerSizeTest, ReadingStopsPastTheLimit) {
+  ScriptedAnswer answer{200, std::string(GetParam().size, 'x')};
+  answer.chunkSize = GetParam().chunkSize;
+  server.Answer("", "/x", answer);
+  HttpExchange exchange = Exchange(RequestKind::JsonPost, "/x", "{}");
+  exchange.limits.maxAnswerBytes = 100000;
+
+  const ExchangeOutcome outcome = exchange.Perform(handle);
+
+  EXPECT_EQ(outcome.transportResult, GetParam().result);
+  EXPECT_EQ(outcome.transportText, curl_easy_strerror(GetParam().result));
+  EXPECT_LE(outcome.response.size(), 100000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, AnswerSizeTest,
+                         ::testing::Values(SizeCase{"AtTheLimit", 100000, 0, CURLE_OK},
+                                           SizeCase{"AtTheLimitInChunks", 100000, 7000, CURLE_OK},
+                                           SizeCase{"PastTheLimit", 100001, 0, CURLE_FILESIZE_EXCEEDED},
+                                           SizeCase{"FarPastTheLimitInChunks", 1000000, 7000,
+                                                    CURLE_FILESIZE_EXCEEDED}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HttpExchangeTest, ADrippingAnswerEndsAtTheOverallLimit) {
+  // One byte every 50 ms never trips the stall rule and would take a minute.
+  ScriptedAnswer drip{200, std::string(1200, 'x')};
+  drip.chunkSize = 1;
+  drip.pause = 50ms;
+  server.Answer("", "/store-api/account/login", drip);
+  HttpExchange exchange = Exchange(RequestKind::JsonPost, "/store-api/account/login", "{}");
+  exchange.limits.overallLimit = 1s;
+
+  const ExchangeOutcome outcome = exchange.Perform(handle);
+
+  EXPECT_EQ(outcome.transportResult, CURLE_OPERATION_TIMEDOUT);
+  EXPECT_LT(outcome.response.size(), 1200u);
+}
+
+class IrrevocableExchangeTest : public HttpExchangeTest {
+ protected:
+  HttpExchange Order() const {
+    HttpExchange exchange = Exchange(RequestKind::JsonPost, "/store-api/checkout/cart/line-item",
+                                     R"({"items":[{"quantity":1,"sku":"1234567","type":"product"}]})");
+    exchange.irrevocable = true;
+    exchange.freshConnection = true;
+    exchange.limits.stallTime = 200ms;
+    return exchange;
+  }
+
+  WorkProgress progress{QStringLiteral("Verbindung zum Webshop"), QStringLiteral("Senden"),
+                        WorkProgress::Cancel::Offered};
+};
+
+TEST_F(IrrevocableExchangeTest, CommitsBeforeSendingAndThenAwaitsTheAnswer) {
+  server.Answer("", "/store-api/checkout/cart/line-item", {200, "{}"});
+
+  const ExchangeOutcome outcome = Order().Perform(handle, &progress);
+
+  EXPECT_EQ(outcome.status, 200);
+  EXPECT_TRUE(outcome.bodySent);
+  EXPECT_TRUE(progress.Committed());
+  EXPECT_FALSE(progress.RequestCancel());
+  EXPECT_EQ(progress.Step(), QString::fromUtf8(shop_steps::kAwaitingAnswer));
+}
+
+TEST_F(IrrevocableExchangeTest, AnAnswerLaterThanTheStallTimeCounts) {
+  ScriptedAnswer late{200, R"({"lineItems":[]})"};
+  late.delay = 2s;
+  server.Answer("", "/store-api/checkout/cart/line-item", late);
+
+  const ExchangeOutcome outcome = Order().Perform(handle, &progress);
+
+  EXPECT_FALSE(outcome.TransportFailed()) << outcome.transportText;
+  EXPECT_EQ(outcome.status, 200);
+  EXPECT_EQ(outcome.response, R"({"lineItems":[]})");
+}
+
+struct SilenceCase {
+  const char* name;
+  bool hangUp;
+};
+
+class SilentShopTest : public IrrevocableExchangeTest, public ::testing::WithParamInterface<SilenceCase> {};
+
+TEST_P(SilentShopTest, NoAnswerAfterTheBodyLeavesTheOutcomeUnknown) {
+  ScriptedAnswer silence;
+  silence.neverAnswer = !GetParam().hangUp;
+  silence.closeWithoutAnswer = GetParam().hangUp;
+  server.Answer("", "/store-api/checkout/cart/line-item", silence);
+  HttpExchange exchange = Order();
+  exchange.limits.answerWait = 1s;
+
+  const ExchangeOutcome outcome = exchange.Perform(handle, &progress);
+
+  EXPECT_TRUE(outcome.TransportFailed());
+  EXPECT_TRUE(outcome.bodySent);
+  EXPECT_FALSE(outcome.cancelled);
+  EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Silences, SilentShopTest,
+                         ::testing::Values(SilenceCase{"NeverAnswers", false}, SilenceCase{"HangsUp", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HttpExchangeTest, ACancelStopsTheTransferAndNothingFollows) {
+  ScriptedAnswer silence;
+  silence.neverAnswer = true;
+  server.Answer("", "/store-api/account/login", silence);
+  HttpExchange exchange = Exchange(RequestKind::JsonPost, "/store-api/account/login", "{}");
+  exchange.limits.stallTime = 60s;
+  WorkProgress progress(QStringLiteral("Verbindung zum Webshop"), QStringLiteral("Anmeldung"),
+                        WorkProgress::Cancel::Offered);
+  std::thread user([&] {
+    server.WaitForRequests(1);
+    progress.RequestCancel();
+  });
+
+  const ExchangeOutcome first = exchange.Perform(handle, &progress);
+  user.join();
+  const ExchangeOutcome second = Exchange(RequestKind::JsonPost, "/x", "{}").Perform(handle, &progress);
+
+  EXPECT_TRUE(first.cancelled);
+  EXPECT_EQ(first.transportResult, CURLE_ABORTED_BY_CALLBACK);
+  EXPECT_TRUE(second.cancelled);
+  EXPECT_EQ(server.Requests().size(), 1u);
 }
 
 }  // namespace

@@ -182,6 +182,8 @@ TEST_F(ShopSimTest, LineItemsGoIntoTheCustomersCartUntilItIsDeleted) {
   EXPECT_EQ(Quantities(cart), (std::map<std::string, long long>{{"1234567", 5}, {"7654321", 1}}));
   EXPECT_EQ(cart.at("errors").size(), 1u);
   EXPECT_EQ(cart.at("errors").at("product-not-found9999999").at("messageKey"), "product-not-found");
+  EXPECT_EQ(cart.at("errors").at("product-not-found9999999").at("level"), 20);
+  EXPECT_EQ(cart.at("token"), token);
 
   // A second login of the same customer sees the same cart; another customer has an empty one.
   const std::string again = client.Login();
@@ -322,6 +324,44 @@ TEST_F(ShopSimTest, TheWrongPasswordAnswerIsTheShopsOwn) {
   EXPECT_EQ(
       outcome.response,
       R"({"errors":[{"status":"401","code":"CHECKOUT__CUSTOMER_AUTH_BAD_CREDENTIALS","title":"Unauthorized","detail":"Invalid username and/or password."}]})");
+}
+
+TEST(ShopSimStockTest, AQuantityBeyondTheStockIsCutAndReported) {
+  ShopSim shop({"--access-key", kKey, "--customer", "kunde", "--password", "x", "--stock", "1234567=3",
+                "--stock", "7654321=0"});
+  ShopClient client(shop);
+  const std::string token = client.Login("kunde", "x");
+
+  const ExchangeOutcome first =
+      client.Send(RequestKind::JsonPost, kLineItem, Items({{"1234567", 2}, {"2222222", 4}}).dump(),
+                  ContextTokenLine(token));
+  const ExchangeOutcome second =
+      client.Send(RequestKind::JsonPost, kLineItem, Items({{"1234567", 2}, {"7654321", 1}}).dump(),
+                  ContextTokenLine(token));
+
+  EXPECT_TRUE(json::parse(first.response).at("errors").empty()) << first.response;
+  const json cart = json::parse(second.response);
+  EXPECT_EQ(Quantities(cart), (std::map<std::string, long long>{{"1234567", 3}, {"2222222", 4}}));
+  const json& cut = cart.at("errors").at("product-stock-reached1234567");
+  EXPECT_EQ(cut.at("level"), 10);
+  EXPECT_EQ(cut.at("messageKey"), "product-stock-reached");
+  EXPECT_EQ(cut.at("parameters").at("quantity"), 3);
+  EXPECT_EQ(cart.at("errors").at("product-stock-reached7654321").at("level"), 10);
+}
+
+TEST(ShopSimHeaderTokenTest, TheTokenCanComeInTheHeaderAlone) {
+  ShopSim shop({"--access-key", kKey, "--customer", "kunde", "--password", "x", "--token-in-header-only"});
+  ShopClient client(shop);
+
+  const ExchangeOutcome login = client.Send(RequestKind::JsonPost, kLogin,
+                                            R"({"password":"x","username":"kunde"})", kLoginContextTokenLine);
+
+  ASSERT_EQ(login.status, 200);
+  EXPECT_FALSE(json::parse(login.response).contains("contextToken")) << login.response;
+  const std::optional<std::string> token = login.ResponseHeader("sw-context-token");
+  ASSERT_TRUE(token);
+  EXPECT_EQ(client.Send(RequestKind::JsonPost, kLineItem, Items({}).dump(), ContextTokenLine(*token)).status,
+            200);
 }
 
 TEST(ShopSimFaultTest, AnswersAChosenStatusAndBodyForAPath) {

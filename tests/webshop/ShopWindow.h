@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtBackgroundWork.h>
 #include <ShopForm.h>
 #include <TestHttpsServer.h>
 
@@ -9,7 +10,7 @@
 #include <chrono>
 
 // The web shop's controls of the main window as real widgets, filled in for
-// a customer of the given server.
+// a customer of the given server, and the window's real background work.
 struct ShopWindow {
   explicit ShopWindow(const TestHttpsServer& server) {
     userName->setText(QStringLiteral("kunde@example.com"));
@@ -31,4 +32,5 @@ struct ShopWindow {
   QLineEdit* applicationKey = new QLineEdit(&window);
   QPlainTextEdit* activityLog = new QPlainTextEdit(&window);
   ShopForm form{userName, password, shopAddress, applicationKey, activityLog, {}, {}};
+  QtBackgroundWork work{&window};
 };

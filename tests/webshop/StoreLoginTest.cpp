@@ -31,6 +31,20 @@ QString Lines(std::initializer_list<QString> lines) {
   return list.join(QStringLiteral("\r\n"));
 }
 
+// The error box of the operation that logged in, with what failed.
+void VerifyFailureNotice(const Prompt& notice, LoginWording wording, const QString& sentence) {
+  QCOMPARE(notice.icon, PromptIcon::Error);
+  QCOMPARE(notice.buttons, PromptButtons::Ok);
+  QVERIFY(notice.topmost);
+  if (wording == LoginWording::CartUpload) {
+    QCOMPARE(notice.caption, QStringLiteral("Übertragung fehlgeschlagen"));
+    QCOMPARE(notice.text, sentence + QStringLiteral("\r\n\r\nDie Scans bleiben auf dem Scanner."));
+  } else {
+    QCOMPARE(notice.caption, QStringLiteral("Warenkorb nicht gelöscht"));
+    QCOMPARE(notice.text, sentence);
+  }
+}
+
 }  // namespace
 
 class StoreLoginTest : public QObject {
@@ -47,9 +61,10 @@ class StoreLoginTest : public QObject {
     const TransferLibrary library;
     TransferHandle handle;
     ActivityLog log(window.activityLog);
+    ShopTransfers transfers(window.work);
     ErrorStreamCapture errors;
     Run run;
-    run.context = StoreLogin(handle, log, wording, window.form, prompts);
+    run.context = StoreLogin(handle, log, wording, window.form, prompts, transfers);
     run.log = log.Text();
     run.errors = errors.Text();
     return run;
@@ -111,6 +126,7 @@ class StoreLoginTest : public QObject {
     QTest::addColumn<bool>("succeeds");
     QTest::addColumn<QByteArray>("token");
     QTest::addColumn<QString>("errorStart");
+    QTest::addColumn<QByteArray>("headerLine");
 
     const QString authOk = QStringLiteral("Step 2: checking auth response [successful - http 200]");
     const QString uploadOk = QStringLiteral("Step 2: checking response [successful - http 200]");
@@ -122,55 +138,88 @@ class StoreLoginTest : public QObject {
     QTest::newRow("token, cart deletion")
         << LoginWording::CartDeletion << 200
         << QByteArray(R"({"contextToken":"Ab3dEf6hIj9kLm2nOp5qRs8tUv1wXy4z"})") << Lines({authOk, masked})
-        << true << QByteArray("Ab3dEf6hIj9kLm2nOp5qRs8tUv1wXy4z") << QString();
+        << true << QByteArray("Ab3dEf6hIj9kLm2nOp5qRs8tUv1wXy4z") << QString() << QByteArray();
     QTest::newRow("token, cart upload")
         << LoginWording::CartUpload << 200 << QByteArray(R"( {"other":[1,2],"contextToken":"tok"} )")
-        << Lines({uploadOk, masked}) << true << QByteArray("tok") << QString();
+        << Lines({uploadOk, masked}) << true << QByteArray("tok") << QString() << QByteArray();
     QTest::newRow("empty token succeeds")
         << LoginWording::CartDeletion << 200 << QByteArray(R"({"contextToken":""})")
-        << Lines({authOk, masked}) << true << QByteArray("") << QString();
+        << Lines({authOk, masked}) << true << QByteArray("") << QString() << QByteArray();
     QTest::newRow("401 with body") << LoginWording::CartDeletion << 401 << badCredentials
                                    << Lines({QStringLiteral("Step 2: checking response [error - http 401]"),
                                              QLatin1Char('[') + QString::fromLatin1(badCredentials) +
                                                  QLatin1Char(']')})
-                                   << false << QByteArray() << QString();
+                                   << false << QByteArray() << QString() << QByteArray();
     QTest::newRow("301 not followed")
         << LoginWording::CartUpload << 301 << QByteArray("moved")
         << Lines({QStringLiteral("Step 2: checking response [error - http 301]"), QStringLiteral("[moved]")})
-        << false << QByteArray() << QString();
+        << false << QByteArray() << QString() << QByteArray();
     QTest::newRow("error body shown byte by byte")
         << LoginWording::CartDeletion << 500 << QByteArray("Ung\xC3\xBCltig\r\nZeile")
         << Lines({QStringLiteral("Step 2: checking response [error - http 500]"),
                   QStringLiteral("[UngÃ¼ltig"), QStringLiteral("Zeile]")})
-        << false << QByteArray() << QString();
+        << false << QByteArray() << QString() << QByteArray();
     QTest::newRow("200 with empty body")
         << LoginWording::CartDeletion << 200 << QByteArray() << Lines({authOk, noToken}) << false
         << QByteArray()
         << QStringLiteral(
                "[json.exception.parse_error.101] parse error at line 1, column 1: syntax error while "
-               "parsing value - unexpected end of input");
+               "parsing value - unexpected end of input")
+        << QByteArray();
     QTest::newRow("no token member") << LoginWording::CartUpload << 200 << QByteArray(R"({"token":"abc"})")
                                      << Lines({uploadOk, noToken}) << false << QByteArray()
                                      << QStringLiteral(
-                                            "[json.exception.out_of_range.403] key 'contextToken' not found");
+                                            "[json.exception.out_of_range.403] key 'contextToken' not found")
+                                     << QByteArray();
     QTest::newRow("numeric token")
         << LoginWording::CartDeletion << 200 << QByteArray(R"({"contextToken":42})")
         << Lines({authOk, noToken}) << false << QByteArray()
-        << QStringLiteral("[json.exception.type_error.302] type must be string, but is number");
+        << QStringLiteral("[json.exception.type_error.302] type must be string, but is number")
+        << QByteArray();
     QTest::newRow("not an object") << LoginWording::CartDeletion << 200 << QByteArray(R"(["contextToken"])")
                                    << Lines({authOk, noToken}) << false << QByteArray()
                                    << QStringLiteral(
-                                          "[json.exception.type_error.304] cannot use at() with array");
+                                          "[json.exception.type_error.304] cannot use at() with array")
+                                   << QByteArray();
     QTest::newRow("something after the value")
         << LoginWording::CartDeletion << 200 << QByteArray(R"({"contextToken":"a"}{})")
         << Lines({authOk, noToken}) << false << QByteArray()
-        << QStringLiteral("[json.exception.parse_error.101] parse error at line 1, column 21");
+        << QStringLiteral("[json.exception.parse_error.101] parse error at line 1, column 21")
+        << QByteArray();
     QTest::newRow("comment")
         << LoginWording::CartDeletion << 200 << QByteArray(R"(/*x*/{"contextToken":"a"})")
         << Lines({authOk, noToken}) << false << QByteArray()
         << QStringLiteral(
                "[json.exception.parse_error.101] parse error at line 1, column 1: syntax error while "
-               "parsing value - invalid literal");
+               "parsing value - invalid literal")
+        << QByteArray();
+
+    QTest::newRow("token only in the header")
+        << LoginWording::CartUpload << 200 << QByteArray(R"({"apiAlias":"array_struct"})")
+        << Lines({uploadOk, masked}) << true << QByteArray("fromHeader0123") << QString()
+        << QByteArray("sw-context-token: fromHeader0123");
+    QTest::newRow("header name in other case, no body")
+        << LoginWording::CartDeletion << 200 << QByteArray() << Lines({authOk, masked}) << true
+        << QByteArray("fromHeader4567") << QString() << QByteArray("SW-Context-Token: fromHeader4567");
+    QTest::newRow("a token in the body wins")
+        << LoginWording::CartDeletion << 200 << QByteArray(R"({"contextToken":"fromBody0123"})")
+        << Lines({authOk, masked}) << true << QByteArray("fromBody0123") << QString()
+        << QByteArray("sw-context-token: fromHeader0123");
+    QTest::newRow("an empty token in the body gives way to the header")
+        << LoginWording::CartUpload << 200 << QByteArray(R"({"contextToken":""})")
+        << Lines({uploadOk, masked}) << true << QByteArray("fromHeader0123") << QString()
+        << QByteArray("sw-context-token: fromHeader0123");
+    QTest::newRow("an empty header holds no token")
+        << LoginWording::CartUpload << 200 << QByteArray(R"({"token":"leak0123"})")
+        << Lines({uploadOk, noToken}) << false << QByteArray()
+        << QStringLiteral("[json.exception.out_of_range.403] key 'contextToken' not found")
+        << QByteArray("sw-context-token:");
+    QTest::newRow("token members of an error body masked")
+        << LoginWording::CartDeletion << 401
+        << QByteArray(R"({"errors":[],"contextToken":"leak0123","data":{"token" : "leak4567","n":1}})")
+        << Lines({QStringLiteral("Step 2: checking response [error - http 401]"),
+                  QStringLiteral(R"([{"errors":[],"contextToken":"***","data":{"token" : "***","n":1}}])")})
+        << false << QByteArray() << QString() << QByteArray();
   }
 
   void everyOutcomeIsLogged() {
@@ -181,8 +230,13 @@ class StoreLoginTest : public QObject {
     QFETCH(bool, succeeds);
     QFETCH(QByteArray, token);
     QFETCH(QString, errorStart);
+    QFETCH(QByteArray, headerLine);
     TestHttpsServer server;
-    server.Answer("POST", kLoginTarget, {status, answer.toStdString(), {"Location: /elsewhere"}});
+    std::vector<std::string> headerLines{"Location: /elsewhere"};
+    if (!headerLine.isEmpty()) {
+      headerLines.push_back(headerLine.toStdString());
+    }
+    server.Answer("POST", kLoginTarget, {status, answer.toStdString(), headerLines});
     ShopWindow window(server);
     window.activityLog->setPlainText(QStringLiteral("previous operation"));
 
@@ -202,7 +256,12 @@ class StoreLoginTest : public QObject {
     QCOMPARE(server.Requests().size(), 1u);
 
     const bool errorStatus = status != 200;
-    QCOMPARE(prompts.Shown().size(), errorStatus ? 1u : 0u);
+    const bool unreadable = !errorStatus && !succeeds;
+    QCOMPARE(prompts.Shown().size(), errorStatus || unreadable ? 1u : 0u);
+    if (unreadable) {
+      VerifyFailureNotice(prompts.Shown().front(), wording,
+                          QStringLiteral("Die Antwort des Webshops konnte nicht gelesen werden."));
+    }
     if (errorStatus) {
       const Prompt& notice = prompts.Shown().front();
       QCOMPARE(notice.icon, PromptIcon::Warning);
@@ -227,13 +286,14 @@ class StoreLoginTest : public QObject {
 
     // Neither the password nor the token ever shows.
     for (const QString& secret :
-         {window.password->text(), QStringLiteral("Ab3dEf6h"), QStringLiteral("tok]")}) {
+         {window.password->text(), QStringLiteral("Ab3dEf6h"), QStringLiteral("tok]"),
+          QStringLiteral("fromHeader"), QStringLiteral("fromBody"), QStringLiteral("leak")}) {
       QVERIFY(!run.log.contains(secret));
       QVERIFY(!QString::fromStdString(run.errors).contains(secret));
     }
   }
 
-  void aTransportFailureLogsOnlyTheWordingsLine_data() {
+  void aTransportFailureLogsTheWordingsLineAndShowsWhatFailed_data() {
     QTest::addColumn<LoginWording>("wording");
     QTest::addColumn<QString>("line");
     QTest::newRow("cart deletion") << LoginWording::CartDeletion
@@ -242,7 +302,7 @@ class StoreLoginTest : public QObject {
                                  << QStringLiteral("Step 2: checking response [error]");
   }
 
-  void aTransportFailureLogsOnlyTheWordingsLine() {
+  void aTransportFailureLogsTheWordingsLineAndShowsWhatFailed() {
     QFETCH(LoginWording, wording);
     QFETCH(QString, line);
     TestHttpsServer server;
@@ -258,7 +318,9 @@ class StoreLoginTest : public QObject {
                              QStringLiteral("[url='%1/store-api/account/login']")
                                  .arg(QString::fromStdString(server.BaseAddress())),
                              line}));
-    QVERIFY(prompts.Shown().empty());
+    QCOMPARE(prompts.Shown().size(), 1u);
+    VerifyFailureNotice(prompts.Shown().front(), wording,
+                        QStringLiteral("Die Verbindung zum Webshop ist abgebrochen."));
     QCOMPARE(run.errors, std::string());
   }
 
@@ -353,6 +415,9 @@ class StoreLoginTest : public QObject {
                              QStringLiteral("[url='/store-api/account/login']"),
                              QStringLiteral("Step 2: checking auth response [error]")}));
     QVERIFY(server.Requests().empty());
+    QCOMPARE(prompts.Shown().size(), 1u);
+    VerifyFailureNotice(prompts.Shown().front(), LoginWording::CartDeletion,
+                        QStringLiteral("Der Webshop war nicht erreichbar."));
   }
 };
 

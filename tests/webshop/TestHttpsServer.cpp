@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -117,7 +118,8 @@ class Connection {
     return true;
   }
 
-  bool WriteAnswer(const ScriptedAnswer& answer) {
+  bool WriteAnswer(const ScriptedAnswer& answer,
+                   const std::function<bool(std::chrono::milliseconds)>& pause) {
     std::string head =
         "HTTP/1.1 " + std::to_string(answer.status) + " " + ReasonPhrase(answer.status) + "\r\n";
     if (answer.chunkSize > 0) {
@@ -139,7 +141,7 @@ class Connection {
       const std::string piece = answer.body.substr(at, answer.chunkSize);
       char size[32];
       std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
-      if (!Write(size + piece + "\r\n")) {
+      if ((at > 0 && !pause(answer.pause)) || !Write(size + piece + "\r\n")) {
         return false;
       }
     }
@@ -204,6 +206,7 @@ TestHttpsServer::~TestHttpsServer() {
   {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
+    answerTime_.notify_all();
     shutdown(listenFd_, SHUT_RDWR);
     for (const int fd : openFds_) {
       shutdown(fd, SHUT_RDWR);
@@ -236,6 +239,31 @@ void TestHttpsServer::ClearRequests() {
   requests_.clear();
 }
 
+bool TestHttpsServer::WaitForRequests(std::size_t count) {
+  std::unique_lock lock(mutex_);
+  return requestArrived_.wait_for(lock, std::chrono::seconds(20), [&] { return requests_.size() >= count; });
+}
+
+void TestHttpsServer::ReleaseHeldAnswers() {
+  const std::lock_guard lock(mutex_);
+  released_ = true;
+  answerTime_.notify_all();
+}
+
+void TestHttpsServer::CloseConnectionsFrom(int number) {
+  const std::lock_guard lock(mutex_);
+  closeFrom_ = number;
+}
+
+bool TestHttpsServer::AwaitAnswerTime(const ScriptedAnswer& answer) {
+  std::unique_lock lock(mutex_);
+  if (answer.held) {
+    answerTime_.wait(lock, [this] { return released_ || stopping_; });
+  }
+  answerTime_.wait_for(lock, answer.delay, [this] { return stopping_; });
+  return !stopping_;
+}
+
 ScriptedAnswer TestHttpsServer::AnswerFor(const RecordedRequest& request) const {
   for (const std::string& method : {request.method, std::string()}) {
     if (const auto found = answers_.find({method, request.target}); found != answers_.end()) {
@@ -263,6 +291,11 @@ void TestHttpsServer::AcceptLoop() {
       }
       return;
     }
+    if (closeFrom_ > 0 && connection >= closeFrom_) {
+      ++connection;
+      close(fd);
+      continue;
+    }
     openFds_.push_back(fd);
     connections_.emplace_back(&TestHttpsServer::Serve, this, fd, connection++);
   }
@@ -283,13 +316,19 @@ void TestHttpsServer::Serve(int fd, int connectionNumber) {
         const std::lock_guard lock(mutex_);
         answer = AnswerFor(request);
         requests_.push_back(request);
+        requestArrived_.notify_all();
       }
       if (answer.neverAnswer) {
         while (connection.ReadMore()) {
         }
         break;
       }
-      if (answer.closeWithoutAnswer || !connection.WriteAnswer(answer) ||
+      const auto pause = [this](std::chrono::milliseconds time) {
+        ScriptedAnswer waiting;
+        waiting.delay = time;
+        return AwaitAnswerTime(waiting);
+      };
+      if (!AwaitAnswerTime(answer) || answer.closeWithoutAnswer || !connection.WriteAnswer(answer, pause) ||
           EqualIgnoringCase(request.Header("Connection"), "close")) {
         break;
       }

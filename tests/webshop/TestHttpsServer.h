@@ -2,6 +2,8 @@
 
 #include <openssl/ssl.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -47,8 +49,13 @@ struct ScriptedAnswer {
   std::string body;
   std::vector<std::string> headerLines;  // added after the server's own, without CR LF
   // Above 0: the body goes out with chunked transfer coding, one TLS write
-  // per piece of this many bytes.
+  // per piece of this many bytes, with pause between the pieces.
   std::size_t chunkSize = 0;
+  std::chrono::milliseconds pause{0};
+  // Read the request, then wait this long before answering.
+  std::chrono::milliseconds delay{0};
+  // Read the request, then wait for ReleaseHeldAnswers() before answering.
+  bool held = false;
   // Read the request, then stay silent with the connection open until the
   // client gives up or the server stops.
   bool neverAnswer = false;
@@ -76,10 +83,21 @@ class TestHttpsServer {
   std::vector<RecordedRequest> Requests() const;
   void ClearRequests();
 
+  // Waits until count requests have arrived, for at most 20 seconds; false
+  // when they did not.
+  bool WaitForRequests(std::size_t count);
+  // Lets every held answer go, now and from now on.
+  void ReleaseHeldAnswers();
+  // Connections from this number on (counting from 1) are closed as soon as
+  // they are accepted, before the TLS handshake.
+  void CloseConnectionsFrom(int number);
+
  private:
   void AcceptLoop();
   void Serve(int fd, int connection);
   ScriptedAnswer AnswerFor(const RecordedRequest& request) const;
+  // Waits until released (held) or for delay; false when the server stops first.
+  bool AwaitAnswerTime(const ScriptedAnswer& answer);
 
   std::filesystem::path folder_;
   std::filesystem::path caFile_;
@@ -88,7 +106,11 @@ class TestHttpsServer {
   int port_ = 0;
 
   mutable std::mutex mutex_;
+  std::condition_variable answerTime_;
+  std::condition_variable requestArrived_;
   bool stopping_ = false;
+  bool released_ = false;
+  int closeFrom_ = 0;
   std::map<std::pair<std::string, std::string>, ScriptedAnswer> answers_;
   std::vector<RecordedRequest> requests_;
   std::vector<int> openFds_;

@@ -93,7 +93,9 @@ LocalShop::Reply LocalShop::Login(const std::string& body) {
   const std::lock_guard lock(mutex_);
   const std::string token = NewToken();
   customerOfToken_[token] = customer->first;
-  return {200, json{{"contextToken", token}}.dump(), {{"sw-context-token", token}}};
+  const json answer =
+      settings_.tokenInHeaderOnly ? json{{"redirectUrl", nullptr}} : json{{"contextToken", token}};
+  return {200, answer.dump(), {{"sw-context-token", token}}};
 }
 
 LocalShop::Reply LocalShop::AddLineItems(const std::string& customer, const std::string& token,
@@ -125,18 +127,31 @@ LocalShop::Reply LocalShop::AddLineItems(const std::string& customer, const std:
       const std::string key = "product-not-found" + sku;
       errors[key] = {{"code", 0},
                      {"key", key},
-                     {"level", 10},
+                     {"level", 20},
                      {"message", "The product " + sku + " could not be found."},
                      {"messageKey", "product-not-found"}};
       continue;
     }
-    const long long quantity = item["quantity"].get<long long>();
-    const auto same =
-        std::find_if(cart.begin(), cart.end(), [&](const LineItem& line) { return line.sku == sku; });
-    if (same != cart.end()) {
-      same->quantity += quantity;
-    } else {
-      cart.push_back({sku, quantity});
+    auto same = std::find_if(cart.begin(), cart.end(), [&](const LineItem& line) { return line.sku == sku; });
+    if (same == cart.end()) {
+      cart.push_back({sku, 0});
+      same = std::prev(cart.end());
+    }
+    same->quantity += item["quantity"].get<long long>();
+    if (const auto stock = settings_.stock.find(sku);
+        stock != settings_.stock.end() && same->quantity > stock->second) {
+      same->quantity = stock->second;
+      const std::string key = "product-stock-reached" + sku;
+      errors[key] = {{"code", 0},
+                     {"key", key},
+                     {"level", 10},
+                     {"message", "The product " + sku + " is only available " +
+                                     std::to_string(stock->second) + " times."},
+                     {"messageKey", "product-stock-reached"},
+                     {"parameters", {{"productNumber", sku}, {"quantity", stock->second}}}};
+      if (same->quantity == 0) {
+        cart.erase(same);
+      }
     }
   }
   return Cart(customer, token, errors);

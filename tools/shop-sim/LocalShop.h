@@ -20,6 +20,12 @@ class LocalShop {
     std::map<std::string, std::string> passwords;  // by customer name
     // Article numbers the shop sells; nullopt = every article number.
     std::optional<std::set<std::string>> catalogue;
+    // Pieces in stock by article number; a cart holds no more of an article
+    // than this. Articles not named here are in stock without limit.
+    std::map<std::string, long long> stock;
+    // As newer store APIs do: the login answer carries the context token only
+    // in its sw-context-token header, not in its body.
+    bool tokenInHeaderOnly = false;
   };
 
   struct Reply {

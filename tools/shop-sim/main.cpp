@@ -34,7 +34,15 @@ Options:
                            (without any --customer: customer "demo", password "demo")
   --catalogue FILE         article numbers the shop sells, one per line
   --articles A,B,...       article numbers the shop sells, separated by commas
-                           (without either: every article number is sold)
+                           (without either: every article number is sold); line
+                           items of other articles are left out of the cart and
+                           reported in the answer's "errors" with level 20
+  --stock ARTICLE=N        only N pieces of ARTICLE are in stock: a larger quantity
+                           in the cart is cut to N and reported in "errors" with
+                           level 10 (may be given for several articles)
+  --token-in-header-only   answer a login with the context token in the header
+                           sw-context-token alone, as newer store APIs do (the
+                           header is always sent; by default the body has it too)
   --cert-dir DIR           where to make the CA and the server certificate for
                            127.0.0.1 and localhost (created when missing; default:
                            a temporary folder removed at exit)
@@ -113,6 +121,10 @@ Options ParseOptions(int argc, char** argv) {
       std::cout << "kvr-shop-sim " << kKvrVersion << '\n';
       std::exit(0);
     }
+    if (option == "--token-in-header-only") {
+      options.shop.tokenInHeaderOnly = true;
+      continue;
+    }
     if (i + 1 >= argc) {
       Fail("unknown option or missing value: " + option);
     }
@@ -144,6 +156,9 @@ Options ParseOptions(int argc, char** argv) {
         AddArticle(options, value.substr(start, comma - start));
       }
       AddArticle(options, value.substr(start));
+    } else if (option == "--stock") {
+      const auto [article, pieces] = PathAndValue(option, value);
+      options.shop.stock[article] = Number(option, pieces);
     } else if (option == "--cert-dir") {
       options.certDir = value;
     } else if (option == "--request-log") {

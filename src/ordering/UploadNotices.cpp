@@ -1,0 +1,89 @@
+#include "UploadNotices.h"
+
+#include <ActivityLog.h>
+#include <ShopText.h>
+
+#include <QStringList>
+
+namespace {
+
+QString LevelName(const CartMessage& message) {
+  if (!message.level || *message.level >= 20) {
+    return QStringLiteral("error");
+  }
+  return *message.level >= 10 ? QStringLiteral("warning") : QStringLiteral("notice");
+}
+
+// The problem in the user's words; the shop's own text where the program
+// does not know the kind of problem.
+QString PlainGerman(const CartMessage& message, std::string_view token) {
+  const std::string& key = message.messageKey;
+  if (key == "product-not-found") {
+    return QStringLiteral("Artikelnummer im Webshop nicht gefunden");
+  }
+  if (key == "product-stock-reached") {
+    return QStringLiteral("Menge auf den Lagerbestand gekürzt");
+  }
+  if (key == "product-out-of-stock") {
+    return QStringLiteral("nicht vorrätig");
+  }
+  if (key == "min-order-quantity") {
+    return QStringLiteral("Mindestbestellmenge nicht erreicht");
+  }
+  if (key == "purchase-steps-quantity") {
+    return QStringLiteral("Menge passt nicht zur Verpackungseinheit");
+  }
+  const std::string& shopText = message.message.empty() ? key : message.message;
+  return QStringLiteral("Meldung des Webshops: ") + QString::fromStdString(MaskSecrets(shopText, token));
+}
+
+}  // namespace
+
+QString CartMessageLine(const CartMessage& message, std::string_view token) {
+  QString line = QStringLiteral("\r\n[") + LevelName(message) + QStringLiteral("] ");
+  if (!message.article.empty()) {
+    line += QStringLiteral("article ") + DisplayText(QByteArrayView(message.article)) + QStringLiteral(": ");
+  }
+  return line + ShopText(message.message.empty() ? message.messageKey : message.message, token);
+}
+
+Prompt IncompleteNotice(std::span<const CartMessage> messages, std::string_view token) {
+  QStringList problems;
+  for (const CartMessage& message : messages) {
+    if (!message.IsProblem()) {
+      continue;
+    }
+    const QString article =
+        message.article.empty()
+            ? QString()
+            : QStringLiteral("Artikel ") + QString::fromStdString(message.article) + QStringLiteral(": ");
+    problems.append(QStringLiteral("- ") + article + PlainGerman(message, token));
+  }
+  return Prompt{.icon = PromptIcon::Warning,
+                .buttons = PromptButtons::Ok,
+                .caption = QStringLiteral("Nicht alle Artikel übernommen"),
+                .text = QStringLiteral("Der Webshop hat nicht alle Artikel so in den Warenkorb übernommen, "
+                                       "wie sie gesendet wurden:\r\n\r\n") +
+                        problems.join(QStringLiteral("\r\n")) +
+                        QStringLiteral("\r\n\r\nDie übrigen Artikel liegen im Warenkorb. Der Scanner wurde "
+                                       "nicht gelöscht; die Scans bleiben darauf gespeichert."),
+                .topmost = true};
+}
+
+QString AnswerMissingLine() {
+  return QStringLiteral(
+      "\r\nNo answer after the line items were sent: the shop may have taken them; check the cart before "
+      "sending again");
+}
+
+Prompt AnswerMissingNotice() {
+  return Prompt{.icon = PromptIcon::Warning,
+                .buttons = PromptButtons::Ok,
+                .caption = QStringLiteral("Antwort des Webshops fehlt"),
+                .text = QStringLiteral("Die Artikel wurden an den Webshop gesendet, aber seine Antwort ist "
+                                       "ausgeblieben. Möglicherweise hat der Webshop die Artikel bereits in "
+                                       "den Warenkorb gelegt.\r\n\r\nBitte prüfen Sie den Warenkorb im "
+                                       "Browser, bevor Sie die Scans erneut senden. Der Scanner wurde nicht "
+                                       "gelöscht."),
+                .topmost = true};
+}

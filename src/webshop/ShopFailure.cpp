@@ -1,0 +1,101 @@
+#include "ShopFailure.h"
+
+#include <nlohmann/json.hpp>
+
+#include "ShopText.h"
+
+namespace {
+
+// The store API's error list: [{"detail": ...}] for a refused request, or
+// the cart's {"key": {"message": ...}}.
+QString ErrorDetail(const std::string& answer) {
+  const nlohmann::json parsed = nlohmann::json::parse(answer, nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("errors")) {
+    return {};
+  }
+  QStringList details;
+  for (const nlohmann::json& error : parsed["errors"]) {
+    if (!error.is_object()) {
+      continue;
+    }
+    for (const char* member : {"detail", "message", "title"}) {
+      if (error.contains(member) && error[member].is_string() && !error[member].get<std::string>().empty()) {
+        details.append(QString::fromStdString(error[member].get<std::string>()).trimmed());
+        break;
+      }
+    }
+  }
+  return details.join(QLatin1Char(' '));
+}
+
+ShopFailure OfKind(ShopFailure::Kind kind) {
+  ShopFailure failure;
+  failure.kind = kind;
+  return failure;
+}
+
+}  // namespace
+
+ShopFailure TransportFailure(const ExchangeOutcome& outcome) {
+  switch (outcome.transportResult) {
+    case CURLE_OPERATION_TIMEDOUT:
+      return OfKind(ShopFailure::Kind::NoTimelyAnswer);
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+      return OfKind(ShopFailure::Kind::Interrupted);
+    case CURLE_FILESIZE_EXCEEDED:
+    case CURLE_WRITE_ERROR:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_WEIRD_SERVER_REPLY:
+      return OfKind(ShopFailure::Kind::Unreadable);
+    default:
+      return OfKind(ShopFailure::Kind::Unreachable);
+  }
+}
+
+ShopFailure StatusFailure(const ExchangeOutcome& outcome, std::string_view token) {
+  ShopFailure failure = OfKind(ShopFailure::Kind::Refused);
+  failure.status = outcome.status;
+  failure.detail = ErrorDetail(MaskSecrets(outcome.response, token));
+  return failure;
+}
+
+ShopFailure UnreadableAnswer() { return OfKind(ShopFailure::Kind::Unreadable); }
+
+QString FailureSentence(const ShopFailure& failure) {
+  switch (failure.kind) {
+    case ShopFailure::Kind::Unreachable:
+      return QStringLiteral("Der Webshop war nicht erreichbar.");
+    case ShopFailure::Kind::Interrupted:
+      return QStringLiteral("Die Verbindung zum Webshop ist abgebrochen.");
+    case ShopFailure::Kind::NoTimelyAnswer:
+      return QStringLiteral("Der Webshop hat nicht rechtzeitig geantwortet.");
+    case ShopFailure::Kind::Refused:
+      if (failure.detail.isEmpty()) {
+        return QStringLiteral("Der Webshop hat die Anfrage mit dem Status %1 abgelehnt.").arg(failure.status);
+      }
+      return QStringLiteral("Der Webshop hat die Anfrage mit dem Status %1 abgelehnt: %2")
+          .arg(QString::number(failure.status), failure.detail);
+    case ShopFailure::Kind::Unreadable:
+      break;
+  }
+  return QStringLiteral("Die Antwort des Webshops konnte nicht gelesen werden.");
+}
+
+Prompt FailureNotice(LoginWording operation, const ShopFailure& failure) {
+  if (operation == LoginWording::CartUpload) {
+    return Prompt{
+        .icon = PromptIcon::Error,
+        .buttons = PromptButtons::Ok,
+        .caption = QStringLiteral("Übertragung fehlgeschlagen"),
+        .text = FailureSentence(failure) + QStringLiteral("\r\n\r\nDie Scans bleiben auf dem Scanner."),
+        .topmost = true};
+  }
+  return Prompt{.icon = PromptIcon::Error,
+                .buttons = PromptButtons::Ok,
+                .caption = QStringLiteral("Warenkorb nicht gelöscht"),
+                .text = FailureSentence(failure),
+                .topmost = true};
+}
