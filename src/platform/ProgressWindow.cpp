@@ -11,7 +11,7 @@
 namespace {
 
 constexpr int kRefreshMilliseconds = 100;
-constexpr int kMinimumWidth = 420;
+constexpr int kMinimumWidth = 480;
 
 }  // namespace
 
@@ -20,6 +20,10 @@ ProgressWindow::ProgressWindow(WorkProgress& progress, QWidget* owner) : QDialog
   setWindowModality(Qt::WindowModal);
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setMinimumWidth(kMinimumWidth);
+  // A window does not inherit its owner's font, and the step should read like the main window.
+  if (owner != nullptr) {
+    setFont(owner->font());
+  }
 
   auto* layout = new QVBoxLayout(this);
   step_ = new QLabel(progress_.Step(), this);
