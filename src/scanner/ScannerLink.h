@@ -81,7 +81,6 @@ class ScannerLink {
   std::optional<std::int32_t> LastListedCount() const { return lastListedCount_; }
   const QString& SavePath() const { return savePath_; }
   const QString& DeviceSerial() const { return deviceSerial_; }
-  ScannerLibrary& Library() { return library_; }
 
  private:
   void FillPortSelector();

@@ -443,6 +443,8 @@ class MainWindowTest : public QObject {
 
     QStringList boxes;
     int notifiedBeforePlugging = -1;
+    // A bound on the wait for the arrival, so that a broken run fails instead of hanging.
+    int pollsLeft = 2000;
     QTimer poll;
     connect(&poll, &QTimer::timeout, [&] {
       QMessageBox* box = ShownBox();
@@ -453,7 +455,7 @@ class MainWindowTest : public QObject {
         notifiedBeforePlugging = notified.count();
         simulator = std::make_unique<ScannerSimProcess>(link, memory.toStdString());
       }
-      if (notified.count() == notifiedBeforePlugging) {
+      if (notified.count() == notifiedBeforePlugging && --pollsLeft > 0) {
         return;  // the arrival has not been reported yet
       }
       boxes.append(box->text());
