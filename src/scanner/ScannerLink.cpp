@@ -18,6 +18,11 @@ namespace {
 
 QString ProbeStep(std::int32_t port) { return ComPortName(port) + QStringLiteral(" wird geprüft"); }
 
+WorkProgress ProbeProgress(std::int32_t port) {
+  return WorkProgress(QStringLiteral("Scanner wird gesucht"), ProbeStep(port),
+                      WorkProgress::Cancel::NotOffered);
+}
+
 }  // namespace
 
 ScannerLink::HandlerScope::HandlerScope(ScannerLink& link) : link_(link) { ++link_.handlerDepth_; }
@@ -68,8 +73,7 @@ void ScannerLink::DropSilentPorts() {
     return;
   }
   std::vector<std::int32_t> answering;
-  WorkProgress progress(QStringLiteral("Scanner wird gesucht"), ProbeStep(portList_.front()),
-                        WorkProgress::Cancel::NotOffered);
+  WorkProgress progress = ProbeProgress(portList_.front());
   work_.Run(progress, [this, &answering, &progress] {
     for (const std::int32_t port : portList_) {
       progress.SetStep(ProbeStep(port));
@@ -149,7 +153,7 @@ void ScannerLink::ApplyPortChange(PortEvent event, const QString& portName) {
 
 void ScannerLink::PortArrived(std::int32_t port) {
   ReportDeniedPorts();
-  if (!library_.ProbePort(port)) {
+  if (!ProbeArrivedPort(port)) {
     std::erase(portList_, port);
     RemovePortEntry(port);
     return;
@@ -167,6 +171,14 @@ void ScannerLink::PortArrived(std::int32_t port) {
   }
   SelectPortEntry(port);
   TakeSelectedPort();
+}
+
+// A device that does not answer holds the probe for the library's whole time-out.
+bool ScannerLink::ProbeArrivedPort(std::int32_t port) {
+  bool answers = false;
+  WorkProgress progress = ProbeProgress(port);
+  work_.Run(progress, [this, port, &answers] { answers = library_.ProbePort(port); });
+  return answers;
 }
 
 void ScannerLink::PortRemoved(std::int32_t port) {

@@ -90,6 +90,7 @@ class ScannerLink {
   std::optional<std::int32_t> SelectedPort() const;
   void TakeSelectedPort();
   void PortArrived(std::int32_t port);
+  bool ProbeArrivedPort(std::int32_t port);
   void PortRemoved(std::int32_t port);
   void ShowError(const QString& text, bool topmost);
   // Once per start: names the ports whose nodes this user may not open, and

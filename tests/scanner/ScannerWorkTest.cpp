@@ -9,7 +9,7 @@ namespace {
 
 using Record = ScriptedScannerLibrary::Record;
 
-enum class Work { Listing, Clearing, Discovery };
+enum class Work { Listing, Clearing, Discovery, Arrival };
 
 }  // namespace
 
@@ -37,6 +37,10 @@ class ScannerWorkTest : public QObject {
         break;
       case Work::Discovery:
         harness_->link->DiscoverPorts();
+        break;
+      case Work::Arrival:
+        library_.SetProbeAnswer(5, true);
+        harness_->link->HandlePortChange(PortEvent::Arrival, QStringLiteral("COM5"));
         break;
     }
   }
@@ -68,6 +72,9 @@ class ScannerWorkTest : public QObject {
     QTest::newRow("port discovery") << Work::Discovery << "ProbePort(3)"
                                     << "Scanner wird gesucht"
                                     << "COM3 wird geprüft";
+    QTest::newRow("port arrival") << Work::Arrival << "ProbePort(5)"
+                                  << "Scanner wird gesucht"
+                                  << "COM5 wird geprüft";
   }
   void longWorkShowsItsProgressWithoutCancel() {
     QFETCH(Work, work);
