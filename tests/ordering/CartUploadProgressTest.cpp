@@ -14,6 +14,8 @@ using Record = ScriptedScannerLibrary::Record;
 namespace progress = shop_progress_window;
 
 constexpr int kPollMilliseconds = 20;
+const QString kAwaitingAnswer =
+    QStringLiteral("Die Artikel sind gesendet. Warten auf die Antwort des Webshops …");
 // A broken run lets the held answers go after this, so that it fails instead of hanging.
 constexpr int kGiveUpMilliseconds = 20000;
 
@@ -103,7 +105,7 @@ class CartUploadProgressTest : public QObject {
     setup.poll.stop();
 
     QVERIFY(ticksWhilePending > 0);
-    QCOMPARE(shownStep, QStringLiteral("Die Artikel sind gesendet. Warten auf die Antwort des Webshops …"));
+    QCOMPARE(shownStep, kAwaitingAnswer);
     QVERIFY(!cancelOffered);
     QVERIFY(controlsLocked);
     QCOMPARE(EnabledStates(setup.window.shop.window), enabledBefore);
