@@ -15,8 +15,9 @@ constexpr int kMinimumWidth = 480;
 
 }  // namespace
 
-ProgressWindow::ProgressWindow(WorkProgress& progress, QWidget* owner) : QDialog(owner), progress_(progress) {
-  setWindowTitle(progress_.Caption());
+ProgressWindow::ProgressWindow(WorkProgress& progress, QWidget* owner)
+    : QDialog(owner), offersCancel_(progress.OffersCancel()) {
+  setWindowTitle(progress.Caption());
   setWindowModality(Qt::WindowModal);
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setMinimumWidth(kMinimumWidth);
@@ -26,13 +27,13 @@ ProgressWindow::ProgressWindow(WorkProgress& progress, QWidget* owner) : QDialog
   }
 
   auto* layout = new QVBoxLayout(this);
-  step_ = new QLabel(progress_.Step(), this);
+  step_ = new QLabel(this);
   step_->setWordWrap(true);
   layout->addWidget(step_);
   auto* busyBar = new QProgressBar(this);
   busyBar->setRange(0, 0);
   layout->addWidget(busyBar);
-  if (progress_.OffersCancel()) {
+  if (offersCancel_) {
     cancelButton_ = new QPushButton(QStringLiteral("Abbrechen"), this);
     cancelButton_->setAutoDefault(false);
     layout->addWidget(cancelButton_, 0, Qt::AlignRight);
@@ -40,11 +41,26 @@ ProgressWindow::ProgressWindow(WorkProgress& progress, QWidget* owner) : QDialog
   }
 
   connect(&refreshTimer_, &QTimer::timeout, this, &ProgressWindow::Refresh);
+  Attach(progress);
+}
+
+bool ProgressWindow::Suits(const WorkProgress& progress) const {
+  return windowTitle() == progress.Caption() && offersCancel_ == progress.OffersCancel();
+}
+
+void ProgressWindow::Attach(WorkProgress& progress) {
+  progress_ = &progress;
+  Refresh();
   refreshTimer_.start(kRefreshMilliseconds);
 }
 
+void ProgressWindow::Detach() {
+  refreshTimer_.stop();
+  progress_ = nullptr;
+}
+
 void ProgressWindow::reject() {
-  if (progress_.RequestCancel()) {
+  if (progress_ != nullptr && progress_->RequestCancel()) {
     Refresh();
   }
 }
@@ -55,11 +71,14 @@ void ProgressWindow::closeEvent(QCloseEvent* event) {
 }
 
 void ProgressWindow::Refresh() {
-  const QString step = progress_.Step();
+  if (progress_ == nullptr) {
+    return;
+  }
+  const QString step = progress_->Step();
   if (step_->text() != step) {
     step_->setText(step);
   }
   if (cancelButton_ != nullptr) {
-    cancelButton_->setEnabled(!progress_.Committed() && !progress_.CancelRequested());
+    cancelButton_->setEnabled(!progress_->Committed() && !progress_->CancelRequested());
   }
 }

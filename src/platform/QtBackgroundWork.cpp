@@ -10,8 +10,6 @@
 #include <memory>
 #include <vector>
 
-#include "ProgressWindow.h"
-
 namespace {
 
 // While a task runs, the window's controls take no input and the window does
@@ -60,13 +58,37 @@ class InputLock final : public QObject {
 
 }  // namespace
 
+QtBackgroundWork::QtBackgroundWork(QWidget* window, std::chrono::milliseconds showDelay)
+    : window_(window), showDelay_(showDelay) {
+  closeTimer_.setSingleShot(true);
+  closeTimer_.setInterval(0);
+  QObject::connect(&closeTimer_, &QTimer::timeout, [this] { delete progressWindow_.data(); });
+}
+
+QtBackgroundWork::~QtBackgroundWork() { delete progressWindow_.data(); }
+
+// The steps of one operation follow each other without the event loop running
+// in between; a window that closed and opened again for each would flicker.
+ProgressWindow& QtBackgroundWork::WindowFor(WorkProgress& progress) {
+  closeTimer_.stop();
+  if (progressWindow_ && progressWindow_->Suits(progress)) {
+    progressWindow_->Attach(progress);
+  } else {
+    delete progressWindow_.data();
+    progressWindow_ = new ProgressWindow(progress, window_);
+  }
+  return *progressWindow_;
+}
+
 void QtBackgroundWork::Run(WorkProgress& progress, const std::function<void()>& task) {
+  ProgressWindow& progressWindow = WindowFor(progress);
   const InputLock lock(*window_);
-  ProgressWindow progressWindow(progress, window_);
   QTimer showTimer;
   showTimer.setSingleShot(true);
   QObject::connect(&showTimer, &QTimer::timeout, &progressWindow, &QWidget::show);
-  showTimer.start(showDelay_);
+  if (!progressWindow.isVisible()) {
+    showTimer.start(showDelay_);
+  }
 
   QEventLoop loop;
   const std::unique_ptr<QThread> worker(QThread::create(task));
@@ -74,4 +96,6 @@ void QtBackgroundWork::Run(WorkProgress& progress, const std::function<void()>& 
   worker->start();
   loop.exec();
   worker->wait();
+  progressWindow.Detach();
+  closeTimer_.start();
 }

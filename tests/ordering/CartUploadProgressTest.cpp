@@ -109,7 +109,7 @@ class CartUploadProgressTest : public QObject {
     QVERIFY(!cancelOffered);
     QVERIFY(controlsLocked);
     QCOMPARE(EnabledStates(setup.window.shop.window), enabledBefore);
-    QCOMPARE(progress::Shown(), nullptr);
+    QTRY_COMPARE(progress::Shown(), nullptr);
 
     // The log reads exactly as the line table has it, and shows its newest line.
     QStringList expected = setup.window.LoginLines();

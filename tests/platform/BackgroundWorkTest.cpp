@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
@@ -125,7 +126,45 @@ class BackgroundWorkTest : public QObject {
     QVERIFY(hiddenAtFirst);
     QCOMPARE(firstStep, QStringLiteral("Anmeldung beim Webshop"));
     QCOMPARE(laterStep, QStringLiteral("Warten auf die Antwort"));
-    QCOMPARE(ShownWindow(QString::fromUtf8(kCaption)), nullptr);
+    QTRY_COMPARE(ShownWindow(QString::fromUtf8(kCaption)), nullptr);
+  }
+
+  // A login and the request after it: the window stays up between the two
+  // steps instead of closing and coming back half a second later.
+  void theStepsOfOneOperationShareOneWindow() {
+    Window setup;
+    WorkProgress progress(QString::fromUtf8(kCaption), QStringLiteral("Anmeldung"),
+                          WorkProgress::Cancel::Offered);
+    std::atomic<bool> firstReleased{false};
+    std::atomic<bool> secondReleased{false};
+    QPointer<QWidget> firstWindow;
+    QWidget* atSecondStart = nullptr;
+    bool secondStarted = false;
+
+    auto* poll = new QTimer(&setup.window);
+    connect(poll, &QTimer::timeout, [&] {
+      QWidget* shown = ShownWindow(QString::fromUtf8(kCaption));
+      if (!firstReleased.load()) {
+        if (shown != nullptr) {
+          firstWindow = shown;
+          firstReleased = true;
+        }
+      } else if (secondStarted && !secondReleased.load()) {
+        atSecondStart = shown;
+        secondReleased = true;
+      }
+    });
+    poll->start(20);
+    setup.work.Run(progress, [&] { WaitFor(firstReleased); });
+    progress.SetStep(QStringLiteral("Senden"));
+    secondStarted = true;
+    setup.work.Run(progress, [&] { WaitFor(secondReleased); });
+    poll->stop();
+
+    QVERIFY(!firstWindow.isNull());
+    QCOMPARE(atSecondStart, firstWindow.data());
+    QCOMPARE(ShownStep(atSecondStart), QStringLiteral("Senden"));
+    QTRY_COMPARE(ShownWindow(QString::fromUtf8(kCaption)), nullptr);
   }
 
   void cancelIsTakenUntilTheTaskCommits_data() {

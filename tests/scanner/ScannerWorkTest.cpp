@@ -101,7 +101,7 @@ class ScannerWorkTest : public QObject {
 
     QVERIFY(stepShown);
     QVERIFY(!cancelOffered);
-    QCOMPARE(ShownWindow(caption), nullptr);
+    QTRY_COMPARE(ShownWindow(caption), nullptr);
   }
 
   // A scanner plugged in and out while the library is busy is handled once
