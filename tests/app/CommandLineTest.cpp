@@ -1,14 +1,7 @@
-#include <fcntl.h>
+#include <ScannerSimProcess.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <cstring>
-#include <memory>
 #include <regex>
 #include <set>
 #include <string>
@@ -32,92 +25,15 @@ std::vector<std::string> EnvironmentWithoutDisplay() {
   return environment;
 }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() { Close(); }
-  int Get() const { return fd_; }
-  void Close() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-      fd_ = -1;
-    }
-  }
-
- private:
-  int fd_;
-};
-
-struct Pipe {
-  Pipe() {
-    std::array<int, 2> ends{};
-    EXPECT_EQ(pipe2(ends.data(), O_CLOEXEC), 0) << std::strerror(errno);
-    read = std::make_unique<Descriptor>(ends[0]);
-    write = std::make_unique<Descriptor>(ends[1]);
-  }
-  std::unique_ptr<Descriptor> read;
-  std::unique_ptr<Descriptor> write;
-};
-
 struct ProgramRun {
   int exitCode = -1;
   std::string out;
   std::string err;
 };
 
-// Runs the built program to its end, both output streams read as they come.
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments) {
-  std::vector<std::string> argvText{std::string(KVR_BIN_DIR "/") + program};
-  argvText.insert(argvText.end(), arguments.begin(), arguments.end());
-  std::vector<std::string> envText = EnvironmentWithoutDisplay();
-  std::vector<char*> argv;
-  std::vector<char*> envp;
-  for (std::string& text : argvText) argv.push_back(text.data());
-  for (std::string& text : envText) envp.push_back(text.data());
-  argv.push_back(nullptr);
-  envp.push_back(nullptr);
-
-  Pipe out;
-  Pipe err;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out.write->Get(), STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err.write->Get(), STDERR_FILENO);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  out.write->Close();
-  err.write->Close();
-  ProgramRun run;
-  if (spawned != 0) {
-    ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(spawned);
-    return run;
-  }
-
-  std::array<pollfd, 2> entries{pollfd{out.read->Get(), POLLIN, 0}, pollfd{err.read->Get(), POLLIN, 0}};
-  std::array<std::string*, 2> texts{&run.out, &run.err};
-  for (int open = 2; open > 0;) {
-    if (poll(entries.data(), entries.size(), -1) < 0 && errno != EINTR) {
-      break;
-    }
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      if (entries[i].fd < 0 || entries[i].revents == 0) continue;
-      std::array<char, 4096> chunk{};
-      const ssize_t received = ::read(entries[i].fd, chunk.data(), chunk.size());
-      if (received > 0) {
-        texts[i]->append(chunk.data(), static_cast<std::size_t>(received));
-      } else if (received == 0 || errno != EINTR) {
-        entries[i].fd = -1;
-        --open;
-      }
-    }
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return run;
+  BuiltProgramRun run = RunBuiltProgram(program, arguments, EnvironmentWithoutDisplay());
+  return {run.exitCode.value_or(-1), std::move(run.standardOutput), std::move(run.standardError)};
 }
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }

@@ -69,9 +69,10 @@ struct Pipe {
   }
 };
 
-// Starts the simulator with stdout (and stderr when given) going to pipes.
-pid_t Spawn(const std::vector<std::string>& arguments, int standardOutput, int standardError) {
-  std::vector<std::string> argvStrings{kProgram};
+// Starts a built program with stdout (and stderr when given) going to pipes.
+pid_t Spawn(const std::string& path, const std::vector<std::string>& arguments, char* const* environment,
+            int standardOutput, int standardError) {
+  std::vector<std::string> argvStrings{path};
   argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& argument : argvStrings) {
@@ -86,11 +87,11 @@ pid_t Spawn(const std::vector<std::string>& arguments, int standardOutput, int s
     posix_spawn_file_actions_adddup2(&actions, standardError, STDERR_FILENO);
   }
   pid_t pid = -1;
-  const int result = posix_spawn(&pid, kProgram, &actions, nullptr, argv.data(), environ);
+  const int result = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environment);
   posix_spawn_file_actions_destroy(&actions);
   if (result != 0) {
     errno = result;
-    throw SystemError(std::string("cannot start ") + kProgram);
+    throw SystemError("cannot start " + path);
   }
   return pid;
 }
@@ -127,7 +128,7 @@ ScannerSimProcess::ScannerSimProcess(std::filesystem::path link, std::filesystem
                                      "--exit-with-parent"};
   arguments.insert(arguments.end(), options.begin(), options.end());
   Pipe output;
-  pid_ = Spawn(arguments, output.write, -1);
+  pid_ = Spawn(kProgram, arguments, environ, output.write, -1);
   output.CloseWrite();
   pidFd_ = OpenPidFd(pid_);
   stdout_ = output.TakeRead();
@@ -187,15 +188,24 @@ int ScannerSimProcess::Stop() {
   return *exitCode_;
 }
 
-ScannerSimRun RunScannerSim(const std::vector<std::string>& arguments, std::chrono::milliseconds timeout) {
+BuiltProgramRun RunBuiltProgram(const std::string& program, const std::vector<std::string>& arguments,
+                                const std::vector<std::string>& environment,
+                                std::chrono::milliseconds timeout) {
+  std::vector<std::string> variables = environment;
+  std::vector<char*> envp;
+  for (std::string& entry : variables) {
+    envp.push_back(entry.data());
+  }
+  envp.push_back(nullptr);
   Pipe output;
   Pipe errors;
-  const pid_t pid = Spawn(arguments, output.write, errors.write);
+  const pid_t pid =
+      Spawn(std::string(KVR_BIN_DIR "/") + program, arguments, envp.data(), output.write, errors.write);
   output.CloseWrite();
   errors.CloseWrite();
   const int pidFd = OpenPidFd(pid);
 
-  ScannerSimRun run;
+  BuiltProgramRun run;
   const Clock::time_point deadline = Clock::now() + timeout;
   std::array<pollfd, 2> entries{pollfd{output.read, POLLIN, 0}, pollfd{errors.read, POLLIN, 0}};
   std::array<std::string*, 2> texts{&run.standardOutput, &run.standardError};
@@ -226,4 +236,12 @@ ScannerSimRun RunScannerSim(const std::vector<std::string>& arguments, std::chro
   }
   ::close(pidFd);
   return run;
+}
+
+ScannerSimRun RunScannerSim(const std::vector<std::string>& arguments, std::chrono::milliseconds timeout) {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    environment.emplace_back(*entry);
+  }
+  return RunBuiltProgram("kvr-scanner-sim", arguments, environment, timeout);
 }

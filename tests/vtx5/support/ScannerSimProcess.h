@@ -57,14 +57,22 @@ class ScannerSimProcess {
   std::optional<int> exitCode_;
 };
 
-// A finished run of kvr-scanner-sim, for arguments it rejects.
-struct ScannerSimRun {
+// A finished run of one of the built programs.
+struct BuiltProgramRun {
   // As ScannerSimProcess::Stop; nullopt when it was still running after the
   // time-out (it is killed then).
   std::optional<int> exitCode;
   std::string standardOutput;
   std::string standardError;
 };
+using ScannerSimRun = BuiltProgramRun;
+
+// Runs KVR_BIN_DIR/program with exactly `arguments` in `environment`
+// ("NAME=value" entries) and waits at most `timeout` for it to end, both
+// output streams read as they come.
+BuiltProgramRun RunBuiltProgram(const std::string& program, const std::vector<std::string>& arguments,
+                                const std::vector<std::string>& environment,
+                                std::chrono::milliseconds timeout = ScannerSimProcess::kDefaultReadyTimeout);
 
 // Runs KVR_BIN_DIR/kvr-scanner-sim with exactly `arguments` and waits at most
 // `timeout` for it to end.
