@@ -1,9 +1,28 @@
 #include "QtUserPrompts.h"
 
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 namespace {
+
+// Room in a title bar beside the caption: the window manager's icon and buttons.
+constexpr int kTitleBarRoom = 160;
+
+// A box with a short text is narrower than its caption, and the window
+// manager then cuts the caption; a spacer across the box keeps it whole.
+void MakeRoomForCaption(QMessageBox& box) {
+  auto* layout = qobject_cast<QGridLayout*>(box.layout());
+  if (layout == nullptr) {
+    return;
+  }
+  QFont titleFont = box.font();
+  titleFont.setBold(true);
+  const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kTitleBarRoom;
+  layout->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), layout->rowCount(),
+                  0, 1, layout->columnCount());
+}
 
 QMessageBox::Icon BoxIcon(PromptIcon icon) {
   switch (icon) {
@@ -46,6 +65,7 @@ PromptAnswer QtUserPrompts::Ask(const Prompt& prompt) {
     box.setStandardButtons(QMessageBox::Ok);
     box.setDefaultButton(QMessageBox::Ok);
   }
+  MakeRoomForCaption(box);
   box.setWindowModality(Qt::WindowModal);
   if (prompt.topmost) {
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
