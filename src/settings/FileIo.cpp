@@ -125,7 +125,7 @@ FolderLock::FolderLock(const std::filesystem::path& folder, std::chrono::millise
     error_ = errno;
     return;
   }
-  constexpr auto kRetryPause = std::chrono::milliseconds(10);
+  constexpr auto kRetryPause = std::chrono::milliseconds(5);
   const auto deadline = std::chrono::steady_clock::now() + patience;
   while (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;

@@ -51,10 +51,10 @@ std::string AclText(const fs::path& path) {
 QByteArray NumberedBlock(char process, int number) {
   return QStringLiteral("# %1 %2\r\nBARCODE\r\n")
       .arg(process)
-      .arg(number, 3, 10, QLatin1Char('0'))
+      .arg(number, 4, 10, QLatin1Char('0'))
       .toLatin1();
 }
-constexpr qsizetype kNumberedBlockSize = 18;
+constexpr qsizetype kNumberedBlockSize = 19;
 
 // The blocks a journal file holds, in order; empty when it holds anything
 // but whole numbered blocks.
@@ -68,6 +68,16 @@ QList<QByteArray> NumberedBlocks(const QByteArray& contents) {
     blocks.append(block);
   }
   return blocks;
+}
+
+// Appends block, again as long as another process keeps the lock: here what
+// the journal holds is looked at, not how long a copy waits.
+int AppendWhenFree(const ScanJournal& journal, const QByteArray& block) {
+  int result = EWOULDBLOCK;
+  while (result == EWOULDBLOCK) {
+    result = journal.Append(block);
+  }
+  return result;
 }
 
 // Holds the lock of folder the way any copy of the program takes it, until
@@ -306,18 +316,19 @@ INSTANTIATE_TEST_SUITE_P(Holders, ScanJournalLockTest,
                                                       "<missing>"}),
                          [](const testing::TestParamInfo<HeldLockCase>& info) { return info.param.name; });
 
-// Two copies of the program append at once, with a rotation every four
-// blocks. The renamed file is always one that was past the limit: a copy
-// that renamed what another had just begun would replace the history with
-// a file of one block.
-TEST_F(ScanJournalTest, TwoProcessesRotatingKeepTheHistory) {
-  constexpr int kBlocks = 150;
-  constexpr std::uint64_t kLimit = 3 * kNumberedBlockSize + kNumberedBlockSize / 2;
+// Three copies of the program append at once, with a rotation every second
+// block. The renamed file is always one that was past the limit: a copy that
+// renamed what another had just begun would replace the history with a file
+// of one block or none. None waits for the disk, so that their steps
+// interleave often.
+TEST_F(ScanJournalTest, ProcessesRotatingAtOnceKeepTheHistory) {
+  constexpr int kBlocks = 300;
+  constexpr std::uint64_t kLimit = kNumberedBlockSize + kNumberedBlockSize / 2;
   const auto appender = [this](char process) {
     return [this, process] {
-      const ScanJournal journal(folder_, kLimit);
+      const ScanJournal journal(folder_, kLimit, [](int) { return 0; });
       for (int number = 0; number < kBlocks; ++number) {
-        if (journal.Append(NumberedBlock(process, number)) != 0) return 2;
+        if (AppendWhenFree(journal, NumberedBlock(process, number)) != 0) return 2;
         std::error_code missing;
         const std::uintmax_t rotated = fs::file_size(journal.RotatedPath(), missing);
         if (!missing && rotated <= kLimit) return 3;
@@ -325,43 +336,50 @@ TEST_F(ScanJournalTest, TwoProcessesRotatingKeepTheHistory) {
       return 0;
     };
   };
-  const pid_t first = StartChild(appender('p'));
-  const pid_t second = StartChild(appender('q'));
+  const pid_t appenders[] = {StartChild(appender('p')), StartChild(appender('q')), StartChild(appender('r'))};
 
-  EXPECT_EQ(ExitStatusOf(first), 0);
-  EXPECT_EQ(ExitStatusOf(second), 0);
+  for (const pid_t pid : appenders) {
+    EXPECT_EQ(ExitStatusOf(pid), 0);
+  }
   const ScanJournal journal(folder_);
-  const QList<QByteArray> kept = NumberedBlocks(Contents(journal.RotatedPath()) + Contents(journal.Path()));
+  const QList<QByteArray> rotated = NumberedBlocks(Contents(journal.RotatedPath()));
+  const QList<QByteArray> kept = rotated + NumberedBlocks(Contents(journal.Path()));
+  EXPECT_GE(rotated.size(), 2);
+  EXPECT_FALSE(kept.contains("<torn>"));
   EXPECT_EQ(std::set<QByteArray>(kept.begin(), kept.end()).size(), static_cast<std::size_t>(kept.size()));
-  EXPECT_GT(kept.size(), 4);
 }
 
-// One copy appends into a full disk, the other into space enough: the
-// blocks that fail are cut back without a byte of the other's.
+// One copy appends into a full disk for as long as the other appends into
+// space enough: the blocks that fail are cut back without a byte of the
+// other's. Neither waits for the disk, so that their steps interleave often.
 TEST_F(ScanJournalTest, AFailedAppendCutsNothingOfAnotherProcessesBlocks) {
-  constexpr int kBlocks = 120;
-  constexpr rlim_t kFullAt = 40 * kNumberedBlockSize;
-  const auto appender = [this](char process, std::optional<rlim_t> fileSizeLimit) {
-    return [this, process, fileSizeLimit] {
-      if (fileSizeLimit) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{*fileSizeLimit, *fileSizeLimit};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 255;
-      }
-      const ScanJournal journal(folder_);
-      int appended = 0;
-      for (int number = 0; number < kBlocks; ++number) {
-        if (journal.Append(NumberedBlock(process, number)) == 0) ++appended;
-      }
-      return appended;
-    };
-  };
-  const pid_t full = StartChild(appender('f', kFullAt));
-  const pid_t roomy = StartChild(appender('r', std::nullopt));
+  constexpr int kBlocks = 3000;
+  constexpr rlim_t kFullAt = 10 * kNumberedBlockSize;
+  const auto noSync = [](int) { return 0; };
+  ProcessSignal roomyDone;
+  const pid_t full = StartChild([&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{kFullAt, kFullAt};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 255;
+    const ScanJournal journal(folder_, ScanJournal::kRotationSize, noSync);
+    int appended = 0;
+    while (!roomyDone.Given()) {
+      if (journal.Append(NumberedBlock('f', appended)) == 0) ++appended;
+    }
+    return appended;
+  });
+  const pid_t roomy = StartChild([&] {
+    const ScanJournal journal(folder_, ScanJournal::kRotationSize, noSync);
+    for (int number = 0; number < kBlocks; ++number) {
+      if (AppendWhenFree(journal, NumberedBlock('r', number)) != 0) return 1;
+    }
+    roomyDone.Give();
+    return 0;
+  });
 
+  EXPECT_EQ(ExitStatusOf(roomy), 0);
   const int fullAppended = ExitStatusOf(full);
-  EXPECT_EQ(ExitStatusOf(roomy), kBlocks);
-  EXPECT_LT(fullAppended, kBlocks);
+  EXPECT_LE(fullAppended, 10);
   QList<QByteArray> expected;
   for (int number = 0; number < kBlocks; ++number) {
     expected.append(NumberedBlock('r', number));

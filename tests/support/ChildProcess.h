@@ -40,6 +40,11 @@ class ProcessSignal {
     const char given = 1;
     std::ignore = ::write(fds_[1], &given, 1);
   }
+  // Whether Give was called, without waiting.
+  bool Given() const {
+    pollfd readable{fds_[0], POLLIN, 0};
+    return ::poll(&readable, 1, 0) == 1;
+  }
   bool Wait() {
     pollfd readable{fds_[0], POLLIN, 0};
     char given = 0;
