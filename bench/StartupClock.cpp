@@ -1,10 +1,11 @@
 // kvr-startup-clock: starts a program on the X server of $DISPLAY and prints,
 // in one line,
-//   mapped_ms painted_ms peak_rss_kb minor_faults major_faults
+//   mapped_ms painted_ms peak_rss_kb minor_faults major_faults cpu_ms
 // the milliseconds from the start until its first top-level window is mapped
 // and until that window's middle first changes colour (its first paint),
 // then, SETTLE_MS after the mapping, ends it with SIGTERM and adds the peak
-// resident memory and page faults the kernel counted for it.
+// resident memory, the page faults and the processor time (user and system)
+// the kernel counted for it.
 //
 //   kvr-startup-clock SETTLE_MS PROGRAM [ARGUMENTS...]
 //
@@ -168,6 +169,9 @@ int main(int argc, char* argv[]) {
   if (paintedMs) {
     std::snprintf(painted, sizeof painted, "%.1f", *paintedMs);
   }
-  std::printf("%.1f %s %ld %ld %ld\n", mappedMs, painted, usage.ru_maxrss, usage.ru_minflt, usage.ru_majflt);
+  const double cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                       (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+  std::printf("%.1f %s %ld %ld %ld %.1f\n", mappedMs, painted, usage.ru_maxrss, usage.ru_minflt,
+              usage.ru_majflt, cpuMs);
   return 0;
 }

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The program's start against a bare Qt Widgets dialog built with the same
-# flags (kvr-bare-dialog), in one run on an X server of its own (Xvfb) with a
-# window manager (openbox), round by round in turn so that whatever else loads
-# the machine meets both alike:
+# flags (kvr-bare-dialog), in one run on a desktop of its own (x-session.sh),
+# round by round in turn so that whatever else loads the machine meets both
+# alike:
 #
 #   mapped    ms from the start until the window is mapped (on the screen)
 #   painted   ms until the middle of the window shows its first paint
 #   peak      peak resident memory (MB), the process ended 1 s after mapping
 #   faults    minor page faults up to then
+#   processor processor time (user and system) up to then
 #
 #   bench/startup-time.sh [BUILD_DIR] [ROUNDS] [VARIANT...]
 #
@@ -34,41 +35,12 @@ program="$build/bin/kvr-companion"
 for tool in "$clock" "$bare" "$program"; do
   [ -x "$tool" ] || { echo "missing $tool: build kvr-companion, kvr-bare-dialog and kvr-startup-clock" >&2; exit 1; }
 done
-for tool in Xvfb openbox xprop; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed (scripts/install-deps)" >&2; exit 1; }
-done
+source "$root/bench/x-session.sh"
 
 work=$(mktemp -d)
 chmod 700 "$work"
-xvfb_pid=
-wm_pid=
-finish() {
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap finish EXIT
-
-# -noreset: a server that resets when its last client leaves refuses the next
-# program started at that moment. -br: a black root, so that a window's first
-# paint changes the colour under the clock's eye.
-exec 3<> "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -noreset -br -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.05
-done
-export DISPLAY=":$(head -n1 "$work/display")"
-exec 3>&-
-openbox >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.05
-done
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+trap 'stop_x_session; rm -rf "$work"' EXIT
+start_x_session "$work"
 export ASAN_OPTIONS=detect_leaks=0
 mkdir -p "$work/empty-serial"
 
@@ -85,7 +57,8 @@ for variant in "$@"; do
   esac
 done
 
-# One start of a column; prints mapped, painted, peak kB and minor faults.
+# One start of a column; prints mapped, painted, peak kB, minor and major
+# faults and processor ms.
 start() {
   local column=$1 round=$2
   IFS='|' read -r -a command <<<"${commands[$column]}"
@@ -135,16 +108,18 @@ awk -v columns="$columns" -v rounds="$rounds" -v labels="$(printf '%s\n' "${labe
     return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
   }
   BEGIN { split(labels, label, "\n") }
-  { c = $1; ++count[c]; for (f = 2; f <= 6; ++f) value[c, count[c], f] = $f }
+  { c = $1; ++count[c]; for (f = 2; f <= 7; ++f) value[c, count[c], f] = $f }
   END {
     printf "Medians of %d rounds:\n\n", rounds
-    printf "| | mapped | painted | peak memory | minor faults | mapped / bare | painted / bare | peak / bare | faults / bare |\n"
-    printf "|---|---:|---:|---:|---:|---:|---:|---:|---:|\n"
+    printf "| | mapped | painted | peak memory | minor faults | processor | mapped / bare | painted / bare |"
+    printf " peak / bare | faults / bare | processor / bare |\n"
+    printf "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n"
     for (c = 0; c < columns; ++c) {
       mapped[c] = median(c, 2); painted[c] = median(c, 3); peak[c] = median(c, 4); faults[c] = median(c, 5)
-      printf "| %s | %.0f ms | %.0f ms | %.1f MB | %d | %.2f | %.2f | %.2f | %.2f |\n", label[c + 1], mapped[c],
-             painted[c], peak[c] / 1024, faults[c], mapped[c] / mapped[0], painted[c] / painted[0],
-             peak[c] / peak[0], faults[c] / faults[0]
+      processor[c] = median(c, 7)
+      printf "| %s | %.0f ms | %.0f ms | %.1f MiB | %d | %.0f ms | %.2f | %.2f | %.2f | %.2f | %.2f |\n", label[c + 1],
+             mapped[c], painted[c], peak[c] / 1024, faults[c], processor[c], mapped[c] / mapped[0],
+             painted[c] / painted[0], peak[c] / peak[0], faults[c] / faults[0], processor[c] / processor[0]
     }
   }' "$work/results" | tee "$report"
 if [ -s "$work/program.err" ]; then
