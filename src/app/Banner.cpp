@@ -81,7 +81,6 @@ Banner::Banner(QWidget* parent) : QWidget(parent) {
 // before the first paint.
 void Banner::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
   DrawBand(painter, palette().color(QPalette::Window));
   DrawBarcodeTexture(painter);
   DrawScanLine(painter);
