@@ -21,10 +21,10 @@ set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_COMPONENTS_ALL program)
 
-# Qt's German catalogue is loaded at run time, setfacl runs in the
-# post-install step; everything else follows from the binaries.
+# Qt's German catalogue and libcurl are loaded at run time, setfacl runs in
+# the post-install step; everything else follows from the binaries.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, acl")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, acl, libcurl4")
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/postinst.in ${PROJECT_BINARY_DIR}/debian/postinst @ONLY)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/postinst)

@@ -1,7 +1,9 @@
 #include "CartAnswer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 namespace {
 
@@ -57,13 +59,25 @@ std::string ArticleOf(const json& entry, const std::vector<std::string>& article
   return entry.contains("message") ? NamedArticle(Text(entry["message"]), articles) : std::string();
 }
 
+// get<int>() would cut a level beyond the range of int down to any value, a
+// notice included.
+std::optional<int> LevelOf(const json& level) {
+  if (level.is_number_unsigned()) {
+    if (const auto value = level.get<std::uint64_t>(); std::in_range<int>(value)) {
+      return static_cast<int>(value);
+    }
+  } else if (level.is_number_integer()) {
+    if (const auto value = level.get<std::int64_t>(); std::in_range<int>(value)) {
+      return static_cast<int>(value);
+    }
+  }
+  return std::nullopt;
+}
+
 CartMessage MessageOf(const json& entry, const std::vector<std::string>& articles) {
   CartMessage message;
-  if (!entry.is_object()) {
-    return message;
-  }
-  if (entry.contains("level") && entry["level"].is_number_integer()) {
-    message.level = entry["level"].get<int>();
+  if (entry.contains("level")) {
+    message.level = LevelOf(entry["level"]);
   }
   message.messageKey = entry.contains("messageKey") ? Text(entry["messageKey"]) : std::string();
   message.message = entry.contains("message") ? Text(entry["message"]) : std::string();
@@ -74,14 +88,20 @@ CartMessage MessageOf(const json& entry, const std::vector<std::string>& article
 }  // namespace
 
 bool CartVerdict::Incomplete() const {
-  return std::any_of(messages.begin(), messages.end(), [](const CartMessage& m) { return m.IsProblem(); });
+  return unreadable ||
+         std::any_of(messages.begin(), messages.end(), [](const CartMessage& m) { return m.IsProblem(); });
 }
 
 CartVerdict ExamineCartAnswer(std::string_view answer, std::span<const std::string> sentArticles) {
   const json cart = json::parse(answer, nullptr, false);
-  if (cart.is_discarded() || !cart.is_object() || !cart.contains("errors") ||
-      !cart["errors"].is_structured()) {
+  if (cart.is_discarded() || !cart.is_object()) {
+    return CartVerdict{.messages = {}, .unreadable = true};
+  }
+  if (!cart.contains("errors")) {
     return {};
+  }
+  if (!cart["errors"].is_structured()) {
+    return CartVerdict{.messages = {}, .unreadable = true};
   }
   std::vector<std::string> articles(sentArticles.begin(), sentArticles.end());
   std::sort(articles.begin(), articles.end(), [](const std::string& a, const std::string& b) {
@@ -91,7 +111,11 @@ CartVerdict ExamineCartAnswer(std::string_view answer, std::span<const std::stri
 
   CartVerdict verdict;
   for (const json& entry : cart["errors"]) {
-    verdict.messages.push_back(MessageOf(entry, articles));
+    if (entry.is_object()) {
+      verdict.messages.push_back(MessageOf(entry, articles));
+    } else {
+      verdict.unreadable = true;
+    }
   }
   return verdict;
 }

@@ -97,6 +97,10 @@ void EraseSentBarcodes(ScannerLink& scanner, UserPrompts& prompts, const QListWi
   }
 }
 
+// A gateway answers this when it gave up waiting for the shop, which may go
+// on adding the articles: the shop's own answer is missing.
+bool GatewayGaveUp(long status) { return status == 502 || status == 504; }
+
 }  // namespace
 
 Prompt OtherBarcodesNotice() {
@@ -117,7 +121,11 @@ void UploadCart(const ShopForm& form, const QListWidget& barcodeList, const QChe
   }
   // Declared first, released last: the handle is cleaned up before the library.
   const TransferLibrary library;
-  TransferHandle handle;
+  if (!library) {
+    prompts.Ask(FailureNotice(LoginWording::CartUpload, MissingTransferLibrary(library)));
+    return;
+  }
+  TransferHandle handle(library);
   if (!handle) {
     return;
   }
@@ -165,7 +173,12 @@ void UploadCart(const ShopForm& form, const QListWidget& barcodeList, const QChe
     log.Append(QStringLiteral("\r\nStep 5: checking response [error - http ") +
                QString::number(outcome.status) + QStringLiteral("]"));
     log.Append(QStringLiteral("\r\n[") + ShopText(outcome.response, context->token) + QStringLiteral("]"));
-    prompts.Ask(FailureNotice(LoginWording::CartUpload, StatusFailure(outcome, context->token)));
+    if (outcome.bodySent && GatewayGaveUp(outcome.status)) {
+      log.Append(AnswerMissingLine());
+      prompts.Ask(AnswerMissingNotice());
+    } else {
+      prompts.Ask(FailureNotice(LoginWording::CartUpload, StatusFailure(outcome, context->token)));
+    }
     return;
   }
   log.Append(QStringLiteral("\r\nStep 6: response from server obtained"));
@@ -176,9 +189,13 @@ void UploadCart(const ShopForm& form, const QListWidget& barcodeList, const QChe
     for (const CartMessage& message : verdict.messages) {
       log.Append(CartMessageLine(message, context->token));
     }
+    if (verdict.unreadable) {
+      log.Append(UnreadableCartLine());
+    }
     // The articles the shop took are in the cart; the others stay on the scanner.
     desktop.OpenUrl(CheckoutPage(form));
-    prompts.Ask(IncompleteNotice(verdict.messages, context->token));
+    prompts.Ask(verdict.unreadable ? UnreadableCartNotice(verdict.messages, context->token)
+                                   : IncompleteNotice(verdict.messages, context->token));
     return;
   }
   log.Append(QStringLiteral("\r\nStep 7: add to cart [successful]"));

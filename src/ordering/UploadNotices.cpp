@@ -37,17 +37,8 @@ QString PlainGerman(const CartMessage& message, std::string_view token) {
   return QStringLiteral("Meldung des Webshops: ") + QString::fromStdString(MaskSecrets(shopText, token));
 }
 
-}  // namespace
-
-QString CartMessageLine(const CartMessage& message, std::string_view token) {
-  QString line = QStringLiteral("\r\n[") + LevelName(message) + QStringLiteral("] ");
-  if (!message.article.empty()) {
-    line += QStringLiteral("article ") + DisplayText(QByteArrayView(message.article)) + QStringLiteral(": ");
-  }
-  return line + ShopText(message.message.empty() ? message.messageKey : message.message, token);
-}
-
-Prompt IncompleteNotice(std::span<const CartMessage> messages, std::string_view token) {
+// Each problem of the cart in plain German, one line each.
+QString ProblemLines(std::span<const CartMessage> messages, std::string_view token) {
   QStringList problems;
   for (const CartMessage& message : messages) {
     if (!message.IsProblem()) {
@@ -59,15 +50,50 @@ Prompt IncompleteNotice(std::span<const CartMessage> messages, std::string_view 
             : QStringLiteral("Artikel ") + QString::fromStdString(message.article) + QStringLiteral(": ");
     problems.append(QStringLiteral("- ") + article + PlainGerman(message, token));
   }
+  return problems.join(QStringLiteral("\r\n"));
+}
+
+const QString kScansKept =
+    QStringLiteral("Der Scanner wurde nicht gelöscht; die Scans bleiben darauf gespeichert.");
+
+}  // namespace
+
+QString CartMessageLine(const CartMessage& message, std::string_view token) {
+  QString line = QStringLiteral("\r\n[") + LevelName(message) + QStringLiteral("] ");
+  if (!message.article.empty()) {
+    line += QStringLiteral("article ") + DisplayText(QByteArrayView(message.article)) + QStringLiteral(": ");
+  }
+  return line + ShopText(message.message.empty() ? message.messageKey : message.message, token);
+}
+
+Prompt IncompleteNotice(std::span<const CartMessage> messages, std::string_view token) {
   return Prompt{.icon = PromptIcon::Warning,
                 .buttons = PromptButtons::Ok,
                 .caption = QStringLiteral("Nicht alle Artikel übernommen"),
                 .text = QStringLiteral("Der Webshop hat nicht alle Artikel so in den Warenkorb übernommen, "
                                        "wie sie gesendet wurden:\r\n\r\n") +
-                        problems.join(QStringLiteral("\r\n")) +
-                        QStringLiteral("\r\n\r\nDie übrigen Artikel liegen im Warenkorb. Der Scanner wurde "
-                                       "nicht gelöscht; die Scans bleiben darauf gespeichert."),
+                        ProblemLines(messages, token) +
+                        QStringLiteral("\r\n\r\nDie übrigen Artikel liegen im Warenkorb. ") + kScansKept,
                 .topmost = true};
+}
+
+QString UnreadableCartLine() {
+  return QStringLiteral("\r\n[error] the shop's answer could not be read as a whole");
+}
+
+Prompt UnreadableCartNotice(std::span<const CartMessage> messages, std::string_view token) {
+  QString text = QStringLiteral(
+      "Der Webshop hat die Artikel angenommen, aber seine Antwort konnte nicht vollständig gelesen "
+      "werden. Ob alle Artikel so im Warenkorb liegen, wie sie gesendet wurden, ist nicht sicher.");
+  if (const QString problems = ProblemLines(messages, token); !problems.isEmpty()) {
+    text += QStringLiteral("\r\n\r\nGelesen wurden diese Probleme:\r\n\r\n") + problems;
+  }
+  return Prompt{
+      .icon = PromptIcon::Warning,
+      .buttons = PromptButtons::Ok,
+      .caption = QStringLiteral("Antwort des Webshops unvollständig"),
+      .text = text + QStringLiteral("\r\n\r\nBitte prüfen Sie den Warenkorb im Browser. ") + kScansKept,
+      .topmost = true};
 }
 
 QString AnswerMissingLine() {

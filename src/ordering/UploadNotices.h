@@ -16,6 +16,12 @@ QString CartMessageLine(const CartMessage& message, std::string_view token);
 // German, the other articles in the cart, the scanner not erased.
 Prompt IncompleteNotice(std::span<const CartMessage> messages, std::string_view token);
 
+// The log line and the box after a cart answer of which some or all could
+// not be read: it may hide problems, so the scanner is not erased. The box
+// names the problems that could be read.
+QString UnreadableCartLine();
+Prompt UnreadableCartNotice(std::span<const CartMessage> messages, std::string_view token);
+
 // The log line and the box when the line items left but no answer came.
 QString AnswerMissingLine();
 Prompt AnswerMissingNotice();

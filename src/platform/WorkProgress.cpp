@@ -15,7 +15,19 @@ void WorkProgress::SetStep(QString step) {
 
 bool WorkProgress::RequestCancel() {
   State open = State::Open;
-  return offersCancel_ && state_.compare_exchange_strong(open, State::Cancelled);
+  if (!offersCancel_ || !state_.compare_exchange_strong(open, State::Cancelled)) {
+    return false;
+  }
+  const std::lock_guard lock(wakeupMutex_);
+  if (wakeup_) {
+    wakeup_();
+  }
+  return true;
+}
+
+void WorkProgress::SetCancelWakeup(std::function<void()> wakeup) {
+  const std::lock_guard lock(wakeupMutex_);
+  wakeup_ = std::move(wakeup);
 }
 
 bool WorkProgress::Commit() {

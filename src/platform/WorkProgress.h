@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 // What one long task shows while it runs, and the user's wish to cancel it.
@@ -28,6 +29,12 @@ class WorkProgress {
   bool CancelRequested() const { return state_.load() == State::Cancelled; }
   bool Committed() const { return state_.load() == State::Committed; }
 
+  // A task that sleeps until something else happens sets this to be woken by
+  // the cancel at once; it runs on the cancelling thread, right after the
+  // cancel was taken. The task clears it (an empty function) before whatever
+  // it wakes goes away.
+  void SetCancelWakeup(std::function<void()> wakeup);
+
  private:
   enum class State { Open, Cancelled, Committed };
 
@@ -36,4 +43,6 @@ class WorkProgress {
   std::atomic<State> state_{State::Open};
   mutable std::mutex stepMutex_;
   QString step_;
+  std::mutex wakeupMutex_;
+  std::function<void()> wakeup_;
 };

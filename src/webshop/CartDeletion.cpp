@@ -39,9 +39,13 @@ void DeleteCart(const ShopForm& form, UserPrompts& prompts, Desktop& desktop, Ba
     return;
   }
   const TransferLibrary library;
-  TransferHandle loginHandle;
+  if (!library) {
+    prompts.Ask(FailureNotice(LoginWording::CartDeletion, MissingTransferLibrary(library)));
+    return;
+  }
+  TransferHandle loginHandle(library);
   // Without a handle of its own the deletion reports a transport failure.
-  TransferHandle deletionHandle;
+  TransferHandle deletionHandle(library);
   if (!loginHandle) {
     return;
   }
@@ -81,6 +85,6 @@ void DeleteCart(const ShopForm& form, UserPrompts& prompts, Desktop& desktop, Ba
   // The transfer itself went through on this path, so the library text is that of code 0.
   log.Append(QStringLiteral("\r\nStep 5: checking response [error - http ") +
              QString::number(outcome.status) + QStringLiteral("]\r\nerror:\r\n") +
-             DisplayText(curl_easy_strerror(CURLE_OK)));
+             DisplayText(library.ResultText(CURLE_OK)));
   prompts.Ask(FailureNotice(LoginWording::CartDeletion, StatusFailure(outcome, context->token)));
 }

@@ -7,7 +7,6 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
-#include <initializer_list>
 
 #include "ShopForm.h"
 #include "ShopSteps.h"
@@ -67,7 +66,7 @@ std::size_t AppendHeader(char* data, std::size_t size, std::size_t count, void* 
 
 // Watches one running transfer for the user's cancel and the time rules. The
 // library calls it on the transfer's thread about once a second, and at
-// every movement of data.
+// every movement of data; a cancel while it waits wakes the transfer itself.
 class TransferWatch {
  public:
   TransferWatch(const TransferLimits& limits, bool irrevocable, WorkProgress* progress)
@@ -82,7 +81,6 @@ class TransferWatch {
     return static_cast<TransferWatch*>(watch)->Progress(downloaded, uploadTotal, uploaded) ? 0 : 1;
   }
 
-  bool Cancelled() const { return cancelled_; }
   bool BodySent() const { return bodySent_; }
 
  private:
@@ -92,7 +90,6 @@ class TransferWatch {
     if (progress_ != nullptr) {
       const bool open = irrevocable_ ? progress_->Commit() : !progress_->CancelRequested();
       if (!open) {
-        cancelled_ = true;
         return false;
       }
       if (irrevocable_) {
@@ -106,7 +103,6 @@ class TransferWatch {
 
   bool Progress(curl_off_t downloaded, curl_off_t uploadTotal, curl_off_t uploaded) {
     if (progress_ != nullptr && progress_->CancelRequested()) {
-      cancelled_ = true;
       return false;
     }
     const Clock::time_point now = Clock::now();
@@ -138,7 +134,6 @@ class TransferWatch {
   curl_off_t uploaded_ = 0;
   bool requestStarted_ = false;
   bool bodySent_ = false;
-  bool cancelled_ = false;
 };
 
 // A value from the shop or the settings must not start header lines of its
@@ -155,34 +150,19 @@ std::string WireLine(std::string line) {
   return line;
 }
 
-HeaderList MakeHeaderList(std::initializer_list<std::string> lines) {
-  HeaderList list;
-  for (const std::string& line : lines) {
-    // The head stays the same once the list has one entry.
-    curl_slist* head = curl_slist_append(list.get(), WireLine(line).c_str());
-    if (head == nullptr) {
-      return nullptr;
-    }
-    if (!list) {
-      list.reset(head);
-    }
-  }
-  return list;
-}
-
-ExchangeOutcome Failure(CURLcode result) {
+ExchangeOutcome Failure(const TransferLibrary& library, CURLcode result) {
   ExchangeOutcome outcome;
   outcome.transportResult = result;
-  outcome.transportText = curl_easy_strerror(result);
+  outcome.transportText = library.ResultText(result);
   return outcome;
 }
 
-// Why the library ended a transfer that one of our callbacks stopped.
-CURLcode StopReason(CURLcode result, const TransferWatch& watch, const AnswerSink& answer) {
+// Why the transfer ended when one of our callbacks or the user's cancel stopped it.
+CURLcode StopReason(CURLcode result, bool cancelled, const AnswerSink& answer) {
   if (answer.tooLarge) {
     return CURLE_FILESIZE_EXCEEDED;
   }
-  if (result == CURLE_ABORTED_BY_CALLBACK && !watch.Cancelled()) {
+  if (result == CURLE_ABORTED_BY_CALLBACK && !cancelled) {
     return CURLE_OPERATION_TIMEDOUT;
   }
   return result;
@@ -205,79 +185,79 @@ std::string ContextTokenLine(std::string_view token) {
   return line;
 }
 
-TransferHandle::TransferHandle() : handle_(curl_easy_init()) {}
-
-TransferHandle::~TransferHandle() {
-  // The header lists are members and go after the handle that used them.
-  curl_easy_cleanup(handle_);
-}
-
-curl_slist* TransferHandle::Keep(HeaderList list) {
-  headerLists_.push_back(std::move(list));
-  return headerLists_.back().get();
-}
-
 ExchangeOutcome HttpExchange::Perform(TransferHandle& handle, WorkProgress* progress) const {
+  const TransferLibrary& library = handle.Library();
   if (progress != nullptr && progress->CancelRequested()) {
-    ExchangeOutcome outcome = Failure(CURLE_ABORTED_BY_CALLBACK);
+    ExchangeOutcome outcome = Failure(library, CURLE_ABORTED_BY_CALLBACK);
     outcome.cancelled = true;
     return outcome;
   }
-  CURL* curl = handle.get();
-  if (curl == nullptr) {
-    return Failure(CURLE_BAD_FUNCTION_ARGUMENT);
+  if (!handle) {
+    return Failure(library, CURLE_BAD_FUNCTION_ARGUMENT);
   }
-  HeaderList headers =
-      MakeHeaderList({kUserAgentLine, kContentTypeLine, kAccessKeyName + applicationKey, contextTokenLine});
-  if (!headers) {
-    return Failure(CURLE_OUT_OF_MEMORY);
+  const CurlFunctions& curl = library.Functions();
+  CURL* easy = handle.get();
+  // The password must never leave in clear, not even after a redirect.
+  for (const CURLoption option : {CURLOPT_PROTOCOLS_STR, CURLOPT_REDIR_PROTOCOLS_STR}) {
+    if (const CURLcode refused = curl.easySetopt(easy, option, "https"); refused != CURLE_OK) {
+      return Failure(library, refused);
+    }
+  }
+  curl_slist* headers =
+      handle.HeaderList({WireLine(kUserAgentLine), WireLine(kContentTypeLine),
+                         WireLine(kAccessKeyName + applicationKey), WireLine(contextTokenLine)});
+  if (headers == nullptr) {
+    return Failure(library, CURLE_OUT_OF_MEMORY);
   }
 
   ExchangeOutcome outcome;
   AnswerSink answer{outcome, limits.maxAnswerBytes};
   TransferWatch watch(limits, irrevocable, progress);
-  curl_easy_setopt(curl, CURLOPT_URL, address.constData());
+  curl.easySetopt(easy, CURLOPT_URL, address.constData());
   if (kind == RequestKind::JsonPost) {
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, nullptr);
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+    curl.easySetopt(easy, CURLOPT_CUSTOMREQUEST, nullptr);
+    curl.easySetopt(easy, CURLOPT_POST, 1L);
+    curl.easySetopt(easy, CURLOPT_POSTFIELDS, body.c_str());
   } else {
     // A handle that posted before would otherwise send its old body along.
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, nullptr);
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "DELETE");
+    curl.easySetopt(easy, CURLOPT_POSTFIELDS, nullptr);
+    curl.easySetopt(easy, CURLOPT_HTTPGET, 1L);
+    curl.easySetopt(easy, CURLOPT_CUSTOMREQUEST, "DELETE");
   }
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, handle.Keep(std::move(headers)));
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendChunk);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &AppendHeader);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &answer);
+  curl.easySetopt(easy, CURLOPT_HTTPHEADER, headers);
+  curl.easySetopt(easy, CURLOPT_WRITEFUNCTION, &AppendChunk);
+  curl.easySetopt(easy, CURLOPT_WRITEDATA, &answer);
+  curl.easySetopt(easy, CURLOPT_HEADERFUNCTION, &AppendHeader);
+  curl.easySetopt(easy, CURLOPT_HEADERDATA, &answer);
 
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl.easySetopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl.easySetopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!caBundle.empty()) {
-    curl_easy_setopt(curl, CURLOPT_CAINFO, caBundle.c_str());
+    curl.easySetopt(easy, CURLOPT_CAINFO, caBundle.c_str());
   }
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count()));
-  curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, freshConnection ? 1L : 0L);
-  curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &TransferWatch::OnRequestReady);
-  curl_easy_setopt(curl, CURLOPT_PREREQDATA, &watch);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &TransferWatch::OnProgress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &watch);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl.easySetopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count()));
+  curl.easySetopt(easy, CURLOPT_FRESH_CONNECT, freshConnection ? 1L : 0L);
+  curl.easySetopt(easy, CURLOPT_PREREQFUNCTION, &TransferWatch::OnRequestReady);
+  curl.easySetopt(easy, CURLOPT_PREREQDATA, &watch);
+  curl.easySetopt(easy, CURLOPT_XFERINFOFUNCTION, &TransferWatch::OnProgress);
+  curl.easySetopt(easy, CURLOPT_XFERINFODATA, &watch);
+  curl.easySetopt(easy, CURLOPT_NOPROGRESS, 0L);
 
-  const CURLcode result = StopReason(curl_easy_perform(curl), watch, answer);
+  const CURLcode ended = handle.Run(progress);
+  // A cancel is final, so a transfer stopped after one was stopped by it.
+  outcome.cancelled =
+      ended == CURLE_ABORTED_BY_CALLBACK && progress != nullptr && progress->CancelRequested();
+  const CURLcode result = StopReason(ended, outcome.cancelled, answer);
   outcome.transportResult = result;
-  outcome.transportText = curl_easy_strerror(result);
-  outcome.cancelled = watch.Cancelled();
+  outcome.transportText = library.ResultText(result);
   // A body that left in the same write as the request head may not have
   // been seen by a progress call before the transfer ended.
   curl_off_t uploaded = 0;
-  curl_easy_getinfo(curl, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+  curl.easyGetinfo(easy, CURLINFO_SIZE_UPLOAD_T, &uploaded);
   const std::size_t bodySize = kind == RequestKind::JsonPost ? std::strlen(body.c_str()) : 0;
   outcome.bodySent = watch.BodySent() || (bodySize > 0 && static_cast<std::size_t>(uploaded) >= bodySize);
   if (result == CURLE_OK) {
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &outcome.status);
+    curl.easyGetinfo(easy, CURLINFO_RESPONSE_CODE, &outcome.status);
   }
   return outcome;
 }

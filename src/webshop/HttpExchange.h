@@ -4,13 +4,13 @@
 
 #include <QByteArray>
 #include <QString>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "TransferHandle.h"
 #include "TransferLimits.h"
 
 struct ShopForm;
@@ -26,32 +26,6 @@ inline constexpr char kLineItemPath[] = "/store-api/checkout/cart/line-item";
 inline constexpr char kLoginContextTokenLine[] = "sw-context-token: qa-pilotcase-word";
 // The fourth header line of every request after the login: the token as received.
 std::string ContextTokenLine(std::string_view token);
-
-struct CurlSlistDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using HeaderList = std::unique_ptr<curl_slist, CurlSlistDeleter>;
-
-// One easy handle of the running operation. The library keeps pointing at the
-// header lists of the requests made on a handle until curl_easy_cleanup, so
-// the handle keeps them and releases them only after its own clean-up.
-class TransferHandle {
- public:
-  TransferHandle();  // curl_easy_init; empty when the library cannot make one
-  ~TransferHandle();
-  TransferHandle(const TransferHandle&) = delete;
-  TransferHandle& operator=(const TransferHandle&) = delete;
-
-  explicit operator bool() const { return handle_ != nullptr; }
-  CURL* get() const { return handle_; }
-  // Hands the list to the handle for the rest of its life; returns it for
-  // CURLOPT_HTTPHEADER.
-  curl_slist* Keep(HeaderList list);
-
- private:
-  CURL* handle_ = nullptr;
-  std::vector<HeaderList> headerLists_;
-};
 
 enum class RequestKind { JsonPost, Delete };
 
@@ -80,8 +54,8 @@ struct ExchangeOutcome {
 // contextTokenLine. A header line ends at its first line break; one with a
 // blank value still goes out, as "Name:".
 //
-//   TransferLibrary library;        // first, so that it is released last
-//   TransferHandle handle;
+//   const TransferLibrary library;  // first, so that it is released last
+//   TransferHandle handle(library);
 //   HttpExchange exchange = ShopExchange(form, RequestKind::JsonPost,
 //                                        RequestAddress(form, storeapi::kLineItemPath),
 //                                        ContextTokenLine(context.token));
@@ -90,7 +64,9 @@ struct ExchangeOutcome {
 //
 // Past connectTimeout, stallTime, overallLimit or answerWait the transfer
 // ends with CURLE_OPERATION_TIMEDOUT; an answer past maxAnswerBytes ends it
-// with CURLE_FILESIZE_EXCEEDED.
+// with CURLE_FILESIZE_EXCEEDED. An address of any scheme but https, or a
+// redirect to one, ends it with CURLE_UNSUPPORTED_PROTOCOL before anything
+// is sent.
 struct HttpExchange {
   RequestKind kind = RequestKind::JsonPost;
   QByteArray address;
@@ -112,8 +88,9 @@ struct HttpExchange {
 
   // Sets every option anew, so a handle that served an earlier request (of
   // either kind) carries nothing of it over. Certificate and host checks stay
-  // on. The transfer reads progress, when given, for the user's cancel; it
-  // touches nothing else, so it may run on any one thread at a time.
+  // on. The transfer reads progress, when given, for the user's cancel, which
+  // ends it at once; it touches nothing else, so it may run on any one thread
+  // at a time.
   ExchangeOutcome Perform(TransferHandle& handle, WorkProgress* progress = nullptr) const;
 };
 

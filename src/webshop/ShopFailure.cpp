@@ -45,6 +45,8 @@ ShopFailure TransportFailure(const ExchangeOutcome& outcome) {
     case CURLE_SEND_ERROR:
     case CURLE_PARTIAL_FILE:
       return OfKind(ShopFailure::Kind::Interrupted);
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return OfKind(ShopFailure::Kind::NotHttps);
     case CURLE_FILESIZE_EXCEEDED:
     case CURLE_WRITE_ERROR:
     case CURLE_BAD_CONTENT_ENCODING:
@@ -64,6 +66,12 @@ ShopFailure StatusFailure(const ExchangeOutcome& outcome, std::string_view token
 
 ShopFailure UnreadableAnswer() { return OfKind(ShopFailure::Kind::Unreadable); }
 
+ShopFailure MissingTransferLibrary(const TransferLibrary& library) {
+  ShopFailure failure = OfKind(ShopFailure::Kind::NoTransferLibrary);
+  failure.detail = QString::fromLocal8Bit(library.LoadFailure());
+  return failure;
+}
+
 QString FailureSentence(const ShopFailure& failure) {
   switch (failure.kind) {
     case ShopFailure::Kind::Unreachable:
@@ -78,6 +86,13 @@ QString FailureSentence(const ShopFailure& failure) {
       }
       return QStringLiteral("Der Webshop hat die Anfrage mit dem Status %1 abgelehnt: %2")
           .arg(QString::number(failure.status), failure.detail);
+    case ShopFailure::Kind::NotHttps:
+      return QStringLiteral("Die Adresse des Webshops muss mit https:// beginnen. Es wurde nichts gesendet.");
+    case ShopFailure::Kind::NoTransferLibrary:
+      return QStringLiteral(
+                 "Die Programmdatei %1 für die Verbindung zum Webshop konnte nicht geladen werden (%2). "
+                 "Bitte installieren Sie das Programm neu.")
+          .arg(QString::fromLatin1(TransferLibrary::File()), failure.detail);
     case ShopFailure::Kind::Unreadable:
       break;
   }

@@ -7,14 +7,25 @@
 
 #include "HttpExchange.h"
 #include "StoreLogin.h"
+#include "TransferLibrary.h"
 
 // What went wrong with a request to the shop, as the user is told.
 struct ShopFailure {
-  enum class Kind { Unreachable, Interrupted, NoTimelyAnswer, Refused, Unreadable };
+  enum class Kind {
+    Unreachable,
+    Interrupted,
+    NoTimelyAnswer,
+    Refused,
+    Unreadable,
+    NotHttps,
+    NoTransferLibrary
+  };
 
   Kind kind = Kind::Unreachable;
   long status = 0;  // Refused
-  QString detail;   // Refused: the shop's own words from its "errors" member; may be empty
+  // Refused: the shop's own words from its "errors" member; may be empty.
+  // NoTransferLibrary: the system's reason.
+  QString detail;
 };
 
 // A transfer that ended without an answer.
@@ -23,6 +34,8 @@ ShopFailure TransportFailure(const ExchangeOutcome& outcome);
 ShopFailure StatusFailure(const ExchangeOutcome& outcome, std::string_view token);
 // An answer that says nothing the program can use.
 ShopFailure UnreadableAnswer();
+// The transfer library's file could not be loaded.
+ShopFailure MissingTransferLibrary(const TransferLibrary& library);
 
 // What failed, in one plain German sentence.
 QString FailureSentence(const ShopFailure& failure);

@@ -1,6 +1,8 @@
 #include <CartAnswer.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 struct Expected {
@@ -14,6 +16,7 @@ struct AnswerCase {
   const char* answer;
   bool incomplete;
   std::vector<Expected> messages;
+  bool unreadable = false;
 };
 
 const std::vector<std::string> kSent = {"1234567", "7654321", "123456789012"};
@@ -24,6 +27,7 @@ TEST_P(CartAnswerTest, TellsWhatTheCartDidNotTake) {
   const CartVerdict verdict = ExamineCartAnswer(GetParam().answer, kSent);
 
   EXPECT_EQ(verdict.Incomplete(), GetParam().incomplete);
+  EXPECT_EQ(verdict.unreadable, GetParam().unreadable);
   ASSERT_EQ(verdict.messages.size(), GetParam().messages.size());
   for (std::size_t i = 0; i < verdict.messages.size(); ++i) {
     EXPECT_EQ(verdict.messages[i].level, GetParam().messages[i].level) << i;
@@ -37,8 +41,25 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AnswerCase{"NoErrors", R"({"token":"t","lineItems":[],"errors":[]})", false, {}},
         AnswerCase{"EmptyObject", R"({"errors":{}})", false, {}},
-        AnswerCase{"NoErrorsMember", R"({"lineItems":[]})", false, {}}, AnswerCase{"NoJson", "OK", false, {}},
-        AnswerCase{"NotAnObject", R"([{"level":20}])", false, {}},
+        AnswerCase{"NoErrorsMember", R"({"lineItems":[]})", false, {}},
+        AnswerCase{"NoJson", "OK", true, {}, true}, AnswerCase{"Empty", "", true, {}, true},
+        AnswerCase{"CutOff", R"({"errors":{"x":{"level":0)", true, {}, true},
+        AnswerCase{"NotAnObject", R"([{"level":20}])", true, {}, true},
+        AnswerCase{"ErrorsAString", R"({"errors":"locked"})", true, {}, true},
+        AnswerCase{"ErrorsANumber", R"({"errors":0})", true, {}, true},
+        AnswerCase{"EntriesThatAreNoObjects",
+                   R"({"errors":[0,{"level":0,"message":"n"},"x"]})",
+                   true,
+                   {{0, "", "n"}},
+                   true},
+        AnswerCase{"LevelBeyondInt",
+                   R"({"errors":[{"level":4294967296,"message":"a"},{"level":-4294967286,"message":"b"}]})",
+                   true,
+                   {{std::nullopt, "", "a"}, {std::nullopt, "", "b"}}},
+        AnswerCase{"LevelAtTheEdgesOfInt",
+                   R"({"errors":[{"level":2147483647,"message":"a"},{"level":-2147483648,"message":"b"}]})",
+                   true,
+                   {{std::numeric_limits<int>::max(), "", "a"}, {std::numeric_limits<int>::min(), "", "b"}}},
         AnswerCase{"UnknownArticleInTheKey",
                    R"({"errors":{"product-not-found7654321":{"code":0,"key":"product-not-found7654321",)"
                    R"("level":20,"message":"The product 7654321 could not be found.",)"

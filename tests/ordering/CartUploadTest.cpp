@@ -210,14 +210,15 @@ class CartUploadTest : public QObject {
     QFETCH(Records, records);
     QFETCH(QStringList, logLines);
     Setup setup(records);
-    setup.server.Answer("POST", kLineItemTarget, {200, ""});
+    setup.server.Answer("POST", kLineItemTarget, {200, R"({"lineItems":[],"errors":[]})"});
 
     setup.UploadWithYes();
 
     QStringList expected = setup.window.LoginLines();
     expected << logLines << QStringLiteral("Step 5: building payload...") << QStringLiteral(R"({"items":[]})")
              << QStringLiteral("Step 5: upload scans to webshop...")
-             << QStringLiteral("Step 6: response from server obtained") << QStringLiteral("[]")
+             << QStringLiteral("Step 6: response from server obtained")
+             << QStringLiteral(R"([{"lineItems":[],"errors":[]}])")
              << QStringLiteral("Step 7: add to cart [successful]");
     QCOMPARE(setup.window.Log().split(QStringLiteral("\r\n")), expected);
     QCOMPARE(setup.server.Requests().size(), 2u);
@@ -268,6 +269,15 @@ class CartUploadTest : public QObject {
                          << failed
                          << QStringLiteral("Der Webshop hat die Anfrage mit dem Status 500 abgelehnt.") +
                                 scansKept;
+    // A gateway that gave up may leave the shop adding the articles.
+    for (const int gatewayStatus : {502, 504}) {
+      const QString digits = QString::number(gatewayStatus);
+      QTest::newRow(qPrintable(QStringLiteral("%1 after the body").arg(digits)))
+          << gatewayStatus << QByteArray("<html>Gateway</html>") << Delivery::Answer
+          << QStringList{QStringLiteral("Step 5: checking response [error - http %1]").arg(digits),
+                         QStringLiteral("[<html>Gateway</html>]"), noAnswer[1]}
+          << kAnswerMissing.caption << kAnswerMissing.text;
+    }
     QTest::newRow("connection closed before the request")
         << 0 << QByteArray() << Delivery::ConnectionClosed
         << QStringList{QStringLiteral("Step 5: checking response from webshop[error]")} << failed
@@ -362,6 +372,11 @@ class CartUploadTest : public QObject {
         << QStringList{QStringLiteral("Step 7: add to cart [incomplete]"),
                        QStringLiteral("[error] Sperre fÃ¼r Konto")}
         << QStringList{QStringLiteral("- Meldung des Webshops: Sperre für Konto")};
+    QTest::newRow("a level beyond the range of int")
+        << QByteArray(R"({"x":{"level":4294967296,"message":"Konto gesperrt"}})") << true
+        << QStringList{QStringLiteral("Step 7: add to cart [incomplete]"),
+                       QStringLiteral("[error] Konto gesperrt")}
+        << QStringList{QStringLiteral("- Meldung des Webshops: Konto gesperrt")};
     QTest::newRow("a notice only") << QByteArray(R"({"n":{"level":0,"message":"Promotion applied"}})")
                                    << false
                                    << QStringList{QStringLiteral("Step 7: add to cart [successful]"),
@@ -412,6 +427,56 @@ class CartUploadTest : public QObject {
       QCOMPARE(std::count(calls.begin(), calls.end(), "ClearStoredBarcodes()"), 1);
       QCOMPARE(setup.window.Rows(), QStringList{QStringLiteral("keine Barcodes gefunden")});
     }
+  }
+
+  void anAnswerThatCannotBeReadKeepsTheScans_data() {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QStringList>("messageLines");
+    QTest::addColumn<QString>("problems");
+    QTest::newRow("empty") << QByteArray() << QStringList() << QString();
+    QTest::newRow("no JSON") << QByteArray("OK") << QStringList() << QString();
+    QTest::newRow("cut off") << QByteArray(R"({"lineItems":[],"errors":[)") << QStringList() << QString();
+    QTest::newRow("no object") << QByteArray(R"([{"level":0}])") << QStringList() << QString();
+    QTest::newRow("errors a string") << QByteArray(R"({"errors":"locked"})") << QStringList() << QString();
+    QTest::newRow("errors a number") << QByteArray(R"({"errors":42})") << QStringList() << QString();
+    QTest::newRow("an entry that is no object beside a problem")
+        << QByteArray(R"({"errors":["locked",{"level":20,"key":"product-not-found7654321",)"
+                      R"("message":"Not found","messageKey":"product-not-found"}]})")
+        << QStringList{QStringLiteral("[error] article 7654321: Not found")}
+        << QStringLiteral(
+               "\r\n\r\nGelesen wurden diese Probleme:\r\n\r\n"
+               "- Artikel 7654321: Artikelnummer im Webshop nicht gefunden");
+  }
+
+  void anAnswerThatCannotBeReadKeepsTheScans() {
+    QFETCH(QByteArray, answer);
+    QFETCH(QStringList, messageLines);
+    QFETCH(QString, problems);
+    Setup setup(ExampleRecords());
+    setup.server.Answer("POST", kLineItemTarget, {200, answer.toStdString()});
+
+    setup.UploadWithYes();
+
+    QStringList lines = setup.window.Log().split(QStringLiteral("\r\n"));
+    QStringList expected{QStringLiteral("Step 6: response from server obtained"),
+                         QLatin1Char('[') + QString::fromLatin1(answer) + QLatin1Char(']'),
+                         QStringLiteral("Step 7: add to cart [incomplete]")};
+    expected << messageLines << QStringLiteral("[error] the shop's answer could not be read as a whole");
+    QCOMPARE(lines.mid(lines.indexOf(QStringLiteral("Step 5: upload scans to webshop...")) + 1), expected);
+    QCOMPARE(setup.window.desktop.opened.size(), 1);
+    QCOMPARE(setup.window.prompts.Shown().size(), 2u);
+    VerifyPrompt(
+        setup.window.prompts.Shown()[1],
+        Prompt{PromptIcon::Warning, PromptButtons::Ok, QStringLiteral("Antwort des Webshops unvollständig"),
+               QStringLiteral("Der Webshop hat die Artikel angenommen, aber seine Antwort konnte nicht "
+                              "vollständig gelesen werden. Ob alle Artikel so im Warenkorb liegen, wie "
+                              "sie gesendet wurden, ist nicht sicher.") +
+                   problems +
+                   QStringLiteral("\r\n\r\nBitte prüfen Sie den Warenkorb im Browser. Der Scanner "
+                                  "wurde nicht gelöscht; die Scans bleiben darauf gespeichert."),
+               true});
+    QVERIFY(setup.library.Calls().empty());
+    QCOMPARE(setup.window.Rows(), kExampleRows);
   }
 
   void theLogNeverShowsTheToken_data() {

@@ -219,6 +219,64 @@ class BackgroundWorkTest : public QObject {
     QCOMPARE(progress.Commit(), committedFirst);
   }
 
+  // A task asleep on something else hears of the cancel through its wakeup,
+  // which runs once, and only for a cancel that is taken.
+  void aCancelWakesTheWaitingTask_data() {
+    QTest::addColumn<bool>("committedFirst");
+    QTest::newRow("open") << false;
+    QTest::newRow("committed") << true;
+  }
+
+  void aCancelWakesTheWaitingTask() {
+    QFETCH(bool, committedFirst);
+    Window setup;
+    WorkProgress progress(QString::fromUtf8(kCaption), QStringLiteral("Senden"),
+                          WorkProgress::Cancel::Offered);
+    std::atomic<bool> woken{false};
+    std::atomic<int> wakeups{0};
+    std::atomic<bool> clicked{false};
+
+    auto* poll = new QTimer(&setup.window);
+    connect(poll, &QTimer::timeout, [&] {
+      QWidget* shown = ShownWindow(QString::fromUtf8(kCaption));
+      if (shown != nullptr && !clicked.load()) {
+        CancelButton(shown)->click();
+        clicked = true;
+      }
+    });
+    poll->start(20);
+    progress.SetCancelWakeup([&] {
+      ++wakeups;
+      woken = true;
+    });
+    setup.work.Run(progress, [&] {
+      if (committedFirst) {
+        progress.Commit();
+        WaitFor(clicked);
+      } else {
+        WaitFor(woken);
+      }
+    });
+    poll->stop();
+    progress.SetCancelWakeup({});
+
+    QVERIFY(clicked.load());
+    QCOMPARE(wakeups.load(), committedFirst ? 0 : 1);
+    QVERIFY(!progress.RequestCancel());
+    QCOMPARE(wakeups.load(), committedFirst ? 0 : 1);
+  }
+
+  void aClearedWakeupIsNotCalled() {
+    WorkProgress progress(QString::fromUtf8(kCaption), QStringLiteral("Senden"),
+                          WorkProgress::Cancel::Offered);
+    int wakeups = 0;
+    progress.SetCancelWakeup([&] { ++wakeups; });
+    progress.SetCancelWakeup({});
+
+    QVERIFY(progress.RequestCancel());
+    QCOMPARE(wakeups, 0);
+  }
+
   void scannerWorkOffersNoCancel() {
     Window setup;
     WorkProgress progress(QStringLiteral("Scanner wird ausgelesen"), QStringLiteral("Barcode 1 von 9"),

@@ -1,6 +1,5 @@
 #include <CartDeletion.h>
 #include <ScriptedPrompts.h>
-#include <curl/curl.h>
 
 #include <QTest>
 #include <QTimer>
@@ -120,7 +119,7 @@ class CartDeletionTest : public QObject {
     QTest::newRow("transport failure")
         << 0 << QByteArray() << true
         << Lines({QStringLiteral("Step 5: checking response from webshop [error]:"),
-                  QString::fromLatin1(curl_easy_strerror(CURLE_GOT_NOTHING))})
+                  QStringLiteral("Server returned nothing (no headers, no data)")})
         << false << QStringLiteral("Die Verbindung zum Webshop ist abgebrochen.");
   }
 

@@ -41,9 +41,9 @@ class HttpExchangeTest : public ::testing::Test {
     return exchange;
   }
 
-  TransferLibrary library;
+  const TransferLibrary library;
   TestHttpsServer server;
-  TransferHandle handle;
+  TransferHandle handle{library};
 };
 
 TEST_F(HttpExchangeTest, PostSendsTheFourHeaderLinesInOrderAndTheBodyAsIs) {
@@ -149,6 +149,39 @@ TEST_F(HttpExchangeTest, ALineBreakInAValueCannotAddHeaderLines) {
                                 "sw-access-key: KEY", "sw-context-token: abc"}));
 }
 
+struct SchemeCase {
+  const char* name;
+  const char* prefix;  // put before "127.0.0.1:<port>/store-api/account/login"
+};
+
+class SchemeTest : public HttpExchangeTest, public ::testing::WithParamInterface<SchemeCase> {};
+
+TEST_P(SchemeTest, OnlyHttpsLeavesAndNothingIsSentOtherwise) {
+  server.Answer("", "/store-api/account/login", {200, R"({"contextToken":"x"})"});
+  HttpExchange refused = Exchange(RequestKind::JsonPost, "", R"({"password":"Geheim"})");
+  refused.address = QByteArray(GetParam().prefix) + "127.0.0.1:" + QByteArray::number(server.Port()) +
+                    "/store-api/account/login";
+
+  const ExchangeOutcome outcome = refused.Perform(handle);
+  const ExchangeOutcome next =
+      Exchange(RequestKind::JsonPost, "/store-api/account/login", "{}").Perform(handle);
+
+  EXPECT_EQ(outcome.transportResult, CURLE_UNSUPPORTED_PROTOCOL);
+  EXPECT_FALSE(outcome.bodySent);
+  EXPECT_EQ(next.status, 200);
+  // The server never saw a connection before the one of the next exchange.
+  const std::vector<RecordedRequest> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].connection, 1);
+  EXPECT_EQ(requests[0].body, "{}");
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, SchemeTest,
+                         ::testing::Values(SchemeCase{"Http", "http://"},
+                                           SchemeCase{"HttpInCapitals", "HTTP://"},
+                                           SchemeCase{"NoScheme", ""}, SchemeCase{"Ftp", "ftp://"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(HttpExchangeTest, ARedirectIsNotFollowed) {
   server.Answer("", "/store-api/account/login", {301, "moved", {"Location: /elsewhere"}});
   server.Answer("", "/elsewhere", {200, "followed"});
@@ -202,7 +235,7 @@ TEST_F(HttpExchangeTest, ACertificateFromAnUntrustedAuthorityIsRefused) {
   const ExchangeOutcome outcome = exchange.Perform(handle);
 
   EXPECT_EQ(outcome.transportResult, CURLE_PEER_FAILED_VERIFICATION);
-  EXPECT_EQ(outcome.transportText, curl_easy_strerror(CURLE_PEER_FAILED_VERIFICATION));
+  EXPECT_EQ(outcome.transportText, library.ResultText(CURLE_PEER_FAILED_VERIFICATION));
   EXPECT_EQ(outcome.status, 0);
   EXPECT_TRUE(server.Requests().empty());
 }
@@ -210,7 +243,7 @@ TEST_F(HttpExchangeTest, ACertificateFromAnUntrustedAuthorityIsRefused) {
 TEST(HttpExchangeHostTest, ACertificateForAnotherHostIsRefused) {
   const TransferLibrary library;
   TestHttpsServer server({"shop.invalid"});
-  TransferHandle handle;
+  TransferHandle handle(library);
   HttpExchange exchange;
   exchange.address = QByteArray::fromStdString(server.BaseAddress() + "/store-api/account/login");
   exchange.body = "{}";
@@ -303,7 +336,7 @@ TEST_P(AnswerSizeTest, ReadingStopsPastTheLimit) {
   const ExchangeOutcome outcome = exchange.Perform(handle);
 
   EXPECT_EQ(outcome.transportResult, GetParam().result);
-  EXPECT_EQ(outcome.transportText, curl_easy_strerror(GetParam().result));
+  EXPECT_EQ(outcome.transportText, library.ResultText(GetParam().result));
   EXPECT_LE(outcome.response.size(), 100000u);
 }
 

@@ -142,7 +142,7 @@ class ShopClient {
  private:
   const ShopSim& shop_;
   TransferLibrary library_;
-  TransferHandle handle_;
+  TransferHandle handle_{library_};
 };
 
 class ShopSimTest : public ::testing::Test {
@@ -369,7 +369,7 @@ TEST(ShopSimFaultTest, AnswersAChosenStatusAndBodyForAPath) {
   ShopSim shop({"--answer-status", "/store-api/checkout/cart=503", "--answer-body",
                 "/store-api/checkout/cart={\"down\":true}", "--answer-body",
                 "/store-api/account/login=not json", "--delay", "/store-api/account/login=50"});
-  TransferHandle handle;
+  TransferHandle handle(library);
   HttpExchange exchange;
   exchange.caBundle = shop.CaFile();
 

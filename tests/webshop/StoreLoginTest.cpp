@@ -59,7 +59,7 @@ class StoreLoginTest : public QObject {
 
   Run Login(ShopWindow& window, LoginWording wording) {
     const TransferLibrary library;
-    TransferHandle handle;
+    TransferHandle handle(library);
     ActivityLog log(window.activityLog);
     ShopTransfers transfers(window.work);
     ErrorStreamCapture errors;
@@ -154,6 +154,16 @@ class StoreLoginTest : public QObject {
         << LoginWording::CartUpload << 301 << QByteArray("moved")
         << Lines({QStringLiteral("Step 2: checking response [error - http 301]"), QStringLiteral("[moved]")})
         << false << QByteArray() << QString() << QByteArray();
+    // Only 200 carries a login; a shop answering otherwise has not logged the customer in.
+    QTest::newRow("201 with a token is no success")
+        << LoginWording::CartUpload << 201 << QByteArray(R"({"contextToken":"leak2010"})")
+        << Lines({QStringLiteral("Step 2: checking response [error - http 201]"),
+                  QStringLiteral(R"([{"contextToken":"***"}])")})
+        << false << QByteArray() << QString() << QByteArray();
+    QTest::newRow("204 with a token header is no success")
+        << LoginWording::CartDeletion << 204 << QByteArray()
+        << Lines({QStringLiteral("Step 2: checking response [error - http 204]"), QStringLiteral("[]")})
+        << false << QByteArray() << QString() << QByteArray("sw-context-token: leak2040");
     QTest::newRow("error body shown byte by byte")
         << LoginWording::CartDeletion << 500 << QByteArray("Ung\xC3\xBCltig\r\nZeile")
         << Lines({QStringLiteral("Step 2: checking response [error - http 500]"),
@@ -322,6 +332,48 @@ class StoreLoginTest : public QObject {
     VerifyFailureNotice(prompts.Shown().front(), wording,
                         QStringLiteral("Die Verbindung zum Webshop ist abgebrochen."));
     QCOMPARE(run.errors, std::string());
+  }
+
+  void onlyAnHttpsAddressGetsThePassword_data() {
+    QTest::addColumn<LoginWording>("wording");
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<QString>("line");
+    const QString upload = QStringLiteral("Step 2: checking response [error]");
+    const QString deletion = QStringLiteral("Step 2: checking auth response [error]");
+    QTest::newRow("http, cart upload") << LoginWording::CartUpload << QStringLiteral("http://") << upload;
+    QTest::newRow("http, cart deletion")
+        << LoginWording::CartDeletion << QStringLiteral("http://") << deletion;
+    QTest::newRow("no scheme") << LoginWording::CartUpload << QString() << upload;
+  }
+
+  void onlyAnHttpsAddressGetsThePassword() {
+    QFETCH(LoginWording, wording);
+    QFETCH(QString, scheme);
+    QFETCH(QString, line);
+    TestHttpsServer server;
+    server.Answer("POST", kLoginTarget, {200, R"({"contextToken":"t"})"});
+    ShopWindow window(server);
+    const QString httpsAddress = window.shopAddress->text();
+    window.shopAddress->setText(QString(httpsAddress).replace(QStringLiteral("https://"), scheme));
+
+    const Run refused = Login(window, wording);
+    window.shopAddress->setText(httpsAddress);
+    const Run next = Login(window, wording);
+
+    QVERIFY(!refused.context);
+    QCOMPARE(refused.log, Lines({QStringLiteral("Step 1: Auth to webshop [successful]"),
+                                 QStringLiteral("[url='%1/store-api/account/login']")
+                                     .arg(QString(httpsAddress).replace(QStringLiteral("https://"), scheme)),
+                                 line}));
+    QCOMPARE(prompts.Shown().size(), 1u);
+    VerifyFailureNotice(prompts.Shown().front(), wording,
+                        QStringLiteral("Die Adresse des Webshops muss mit https:// beginnen. Es wurde nichts "
+                                       "gesendet."));
+    // The server saw no connection before the one of the next login.
+    QVERIFY(next.context.has_value());
+    const std::vector<RecordedRequest> requests = server.Requests();
+    QCOMPARE(requests.size(), 1u);
+    QCOMPARE(requests[0].connection, 1);
   }
 
   void theAddressIsTheFieldTextAndThePath_data() {
