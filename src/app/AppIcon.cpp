@@ -31,9 +31,11 @@ QPixmap DrawIcon(int size) {
 
 }  // namespace
 
+// Every size goes to the window manager with the window, before it is
+// mapped; larger pictures come from the installed scalable icon.
 QIcon AppIcon() {
   QIcon icon;
-  for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+  for (const int size : {16, 24, 32, 48, 64, 128}) {
     icon.addPixmap(DrawIcon(size));
   }
   return icon;

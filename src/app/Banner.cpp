@@ -74,21 +74,15 @@ Banner::Banner(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setFocusPolicy(Qt::NoFocus);
   setGeometry(QRect(QPoint(0, 0), kPictureSize));
-  picture_ = DrawPicture(palette().color(QPalette::Window));
 }
 
-QImage Banner::DrawPicture(const QColor& windowColor) {
-  QImage picture(kPictureSize, QImage::Format_RGB888);
-  QPainter painter(&picture);
-  painter.setRenderHint(QPainter::Antialiasing);
-  DrawBand(painter, windowColor);
+// Drawn straight into the window, clipped to what is exposed: a picture kept
+// in memory would cost its size and a conversion to the screen's format
+// before the first paint.
+void Banner::paintEvent(QPaintEvent* /*event*/) {
+  QPainter painter(this);
+  DrawBand(painter, palette().color(QPalette::Window));
   DrawBarcodeTexture(painter);
   DrawScanLine(painter);
   DrawTitle(painter);
-  return picture;
-}
-
-void Banner::paintEvent(QPaintEvent* /*event*/) {
-  QPainter painter(this);
-  painter.drawImage(QPoint(0, 0), picture_);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QImage>
 #include <QWidget>
 
 // The picture across the top of the main window, drawn at its own pixel
@@ -13,11 +12,6 @@ class Banner final : public QWidget {
 
   explicit Banner(QWidget* parent);
 
-  static QImage DrawPicture(const QColor& windowColor);
-
  protected:
   void paintEvent(QPaintEvent* event) override;
-
- private:
-  QImage picture_;
 };

@@ -143,16 +143,18 @@ void CKVR7100_DEMODlg::PersistField(int id, const QString& text) {
   }
 }
 
+void CKVR7100_DEMODlg::ShowInField(int id, const QString& text) {
+  auto* field = ControlAs<QLineEdit>(id);
+  const QSignalBlocker blocker(field);
+  field->setText(text);
+}
+
 // Replaces the field's text and writes it back exactly once, also when the
 // text did not change: a Qt field raises no change for an equal text, while
 // the settings file must hold what the window shows.
 void CKVR7100_DEMODlg::FillField(int id, const QString& text) {
-  auto* field = ControlAs<QLineEdit>(id);
-  {
-    const QSignalBlocker blocker(field);
-    field->setText(text);
-  }
-  PersistField(id, field->text());
+  ShowInField(id, text);
+  PersistField(id, ControlAs<QLineEdit>(id)->text());
 }
 
 bool CKVR7100_DEMODlg::OnInitDialog() {
@@ -181,8 +183,15 @@ void CKVR7100_DEMODlg::FillTextFields(const CIniFile& ini) {
   FillField(control_id::kUserName, FromUtf8(ini.GetString(settings_keys::kUserName)));
   // Another account's password stays in the file, the field empty, until
   // this user types one.
-  if (const auto password = passwordProtector_->TryUnprotect(ini.GetString(settings_keys::kPassword))) {
-    FillField(control_id::kPassword, FromUtf8(*password));
+  const std::string storedPassword = ini.GetString(settings_keys::kPassword);
+  if (const auto password = passwordProtector_->TryUnprotect(storedPassword)) {
+    if (PasswordProtector::IsProtected(storedPassword)) {
+      // The file holds it sealed already: sealing it again would change only
+      // the nonce, for a synced write before the window shows.
+      ShowInField(control_id::kPassword, FromUtf8(*password));
+    } else {
+      FillField(control_id::kPassword, FromUtf8(*password));
+    }
   }
   FillField(control_id::kShopAddress, FromUtf8(ini.GetString(settings_keys::kShopAddress)));
   FillField(control_id::kApplicationKey, FromUtf8(ini.GetString(settings_keys::kApplicationKey)));

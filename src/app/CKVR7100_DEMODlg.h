@@ -63,6 +63,7 @@ class CKVR7100_DEMODlg final : public QDialog {
   void CreateControls();
   void ConnectHandlers();
   void FillTextFields(const CIniFile& ini);
+  void ShowInField(int id, const QString& text);
   void FillField(int id, const QString& text);
   void PersistField(int id, const QString& text);
   void StartScannerLink(const CIniFile& ini, bool autoOpen);

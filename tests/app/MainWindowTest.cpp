@@ -2,6 +2,7 @@
 #include <CKVR7100_DEMODlg.h>
 #include <ControlTable.h>
 #include <HeldCall.h>
+#include <ProtectedPassword.h>
 #include <ScannerLink.h>
 #include <ScannerSimProcess.h>
 #include <ScriptedPrompts.h>
@@ -147,6 +148,25 @@ class MainWindowTest : public QObject {
     QVERIFY(!FileText(SettingsFile()).contains(QStringLiteral("geheim")));
     QVERIFY(Setting(settings_keys::kPassword).starts_with("dpapi1:"));
     QVERIFY(FileText(SettingsFile()).contains(QStringLiteral("SUM_UP_PRODUCTS=yes\r\n")));
+  }
+
+  // A later start shows the sealed password and leaves the file as it was;
+  // typing seals the new one.
+  void aLaterStartKeepsTheSealedPassword() {
+    PresetSettings("[GLOBAL]\r\nUSERNAME_INPUT=praxis\r\nPASSWORD_INPUT=geheim\r\n");
+    StartDialog(scanner_);
+    const QString sealed = FileText(SettingsFile());
+    QVERIFY(Setting(settings_keys::kPassword).starts_with("dpapi1:"));
+
+    const auto dialog = StartDialog(scanner_);
+
+    auto* password = ControlOf<QLineEdit>(*dialog, control_id::kPassword);
+    QCOMPARE(password->text(), QStringLiteral("geheim"));
+    QCOMPARE(FileText(SettingsFile()), sealed);
+    QTest::keyClicks(password, QStringLiteral("2"));
+    PasswordProtector protector(PasswordProtector::DefaultKeyFile());
+    QCOMPARE(protector.Unprotect(Setting(settings_keys::kPassword)), std::string("geheim2"));
+    QVERIFY(!FileText(SettingsFile()).contains(QStringLiteral("geheim")));
   }
 
   void theInstallationsShopAddressFillsAnEmptyOne_data() {
