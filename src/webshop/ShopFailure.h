@@ -2,6 +2,7 @@
 
 #include <UserPrompts.h>
 
+#include <QByteArray>
 #include <QString>
 #include <string_view>
 
@@ -10,15 +11,27 @@
 
 // What went wrong with a request to the shop, as the user is told.
 struct ShopFailure {
-  enum class Kind { Unreachable, Interrupted, NoTimelyAnswer, Refused, Unreadable };
+  enum class Kind {
+    Unreachable,
+    UnknownHost,
+    ConnectionRefused,
+    UntrustedCertificate,
+    Interrupted,
+    NoTimelyAnswer,
+    Refused,
+    Unreadable
+  };
 
   Kind kind = Kind::Unreachable;
   long status = 0;  // Refused
   QString detail;   // Refused: the shop's own words from its "errors" member; may be empty
+  // UnknownHost: the host name; ConnectionRefused, UntrustedCertificate: the
+  // shop's scheme, host and port, as the user wrote them.
+  QString address;
 };
 
-// A transfer that ended without an answer.
-ShopFailure TransportFailure(const ExchangeOutcome& outcome);
+// A transfer to address that ended without an answer.
+ShopFailure TransportFailure(const ExchangeOutcome& outcome, const QByteArray& address);
 // An answer with an error status; the token is masked in its detail.
 ShopFailure StatusFailure(const ExchangeOutcome& outcome, std::string_view token);
 // An answer that says nothing the program can use.
