@@ -36,7 +36,7 @@ class AgreeingPrompts final : public UserPrompts {
   PromptAnswer Ask(const Prompt& prompt) override {
     return prompt.buttons == PromptButtons::YesNoCancel ? PromptAnswer::Yes : PromptAnswer::Ok;
   }
-  std::optional<QString> AskSaveFileName() override { return std::nullopt; }
+  std::optional<QString> AskSaveFileName(const QString&) override { return std::nullopt; }
 };
 
 // The checkout page is opened only when the shop took the line items.

@@ -33,6 +33,11 @@ QWidget* CreateEditField(const ControlRow& row, QWidget* parent) {
   if ((row.style & kMultiLine) != 0) {
     auto* edit = new QPlainTextEdit(parent);
     edit->setReadOnly((row.style & kReadOnly) != 0);
+    if (edit->isReadOnly()) {
+      // Lines longer than the control are reached with the caret, as in an
+      // edit control; there is no horizontal scroll bar.
+      edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    }
     edit->setLineWrapMode(QPlainTextEdit::NoWrap);
     edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

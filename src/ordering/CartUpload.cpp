@@ -1,6 +1,7 @@
 #include "CartUpload.h"
 
 #include <ActivityLog.h>
+#include <ApplicationKeyCheck.h>
 #include <HttpExchange.h>
 #include <ScannerLink.h>
 #include <ShopFailure.h>
@@ -30,12 +31,31 @@ Prompt Confirmation() {
                 .topmost = true};
 }
 
-Prompt SuccessNotice() {
+// Rows the classification rejected were not sent, yet they are erased with
+// the rest; the scan journal has them.
+QString UnrecognisedScansSentence(std::size_t unrecognised) {
+  if (unrecognised == 1) {
+    return QStringLiteral(
+        "\r\n\r\n1 Scan wurde nicht erkannt (\"ungültiger Scan\") und nicht übertragen; "
+        "das Scan-Protokoll bewahrt ihn auf.");
+  }
+  return QStringLiteral(
+             "\r\n\r\n%1 Scans wurden nicht erkannt (\"ungültiger Scan\") und nicht übertragen; "
+             "das Scan-Protokoll bewahrt sie auf.")
+      .arg(unrecognised);
+}
+
+Prompt SuccessNotice(std::size_t unrecognised) {
+  QString text = QStringLiteral(
+      "Ihre Scans wurden erfolgreich an den Webshop übergeben!\r\n\r\nBarcodes werden vom Scanner "
+      "gelöscht...");
+  if (unrecognised > 0) {
+    text += UnrecognisedScansSentence(unrecognised);
+  }
   return Prompt{.icon = PromptIcon::Information,
                 .buttons = PromptButtons::Ok,
                 .caption = QStringLiteral("Scans erfolgreich übertragen!"),
-                .text = QStringLiteral("Ihre Scans wurden erfolgreich an den Webshop übergeben!\r\n\r\n"
-                                       "Barcodes werden vom Scanner gelöscht..."),
+                .text = text,
                 .topmost = true};
 }
 
@@ -76,12 +96,12 @@ const QString kSentLead = QStringLiteral("Ihre Scans wurden erfolgreich an den W
 // nothing scanned while the box is open can be erased unread. The list is
 // refilled without the text file, which has the sent barcodes already.
 void EraseSentBarcodes(ScannerLink& scanner, UserPrompts& prompts, const QListWidget& barcodeList,
-                       const QString& shopAddress) {
+                       const QString& shopAddress, std::size_t unrecognised) {
   const ScanErasure erasure =
       scanner.EraseStoredBarcodes(QStringLiteral("sent ") + shopAddress, SentRows(barcodeList), kSentLead);
   switch (erasure.result) {
     case ScanErasure::Result::Erased:
-      prompts.Ask(SuccessNotice());
+      prompts.Ask(SuccessNotice(unrecognised));
       if (erasure.clearResult != 0) {
         scanner.ShowScannerStatus(erasure.clearResult);
       }
@@ -117,7 +137,7 @@ Prompt OtherBarcodesNotice() {
 
 void UploadCart(const ShopForm& form, const QListWidget& barcodeList, const QCheckBox& sumUp,
                 ScannerLink& scanner, UserPrompts& prompts, Desktop& desktop, BackgroundWork& work) {
-  if (prompts.Ask(Confirmation()) != PromptAnswer::Yes) {
+  if (!CheckApplicationKey(form, prompts) || prompts.Ask(Confirmation()) != PromptAnswer::Yes) {
     return;
   }
   // Declared first, released last: the handle is cleaned up before the library.
@@ -139,7 +159,9 @@ void UploadCart(const ShopForm& form, const QListWidget& barcodeList, const QChe
   }
   QByteArray address = RequestAddress(form, storeapi::kLineItemPath);
 
-  const CollectedScans collected = CollectLineItems(ListedRows(barcodeList));
+  const std::vector<std::u16string> rows = ListedRows(barcodeList);
+  const CollectedScans collected = CollectLineItems(rows);
+  const std::size_t unrecognised = rows.empty() ? 0 : rows.size() - 1 - collected.items.size();
   log.Append(QString::fromStdU16String(collected.log));
   const std::vector<LineItem> items = sumUp.isChecked() ? SumUpLineItems(collected.items) : collected.items;
   const std::string body = CartBody(items);
@@ -166,7 +188,7 @@ void UploadCart(const ShopForm& form, const QListWidget& barcodeList, const QChe
       log.Append(AnswerMissingLine());
       prompts.Ask(AnswerMissingNotice());
     } else {
-      prompts.Ask(FailureNotice(LoginWording::CartUpload, TransportFailure(outcome)));
+      prompts.Ask(FailureNotice(LoginWording::CartUpload, TransportFailure(outcome, exchange.address)));
     }
     return;
   }
@@ -204,5 +226,5 @@ void UploadCart(const ShopForm& form, const QListWidget& barcodeList, const QChe
     log.Append(CartMessageLine(notice, context->token));
   }
   desktop.OpenUrl(CheckoutPage(form));
-  EraseSentBarcodes(scanner, prompts, barcodeList, form.shopAddress->text());
+  EraseSentBarcodes(scanner, prompts, barcodeList, form.shopAddress->text(), unrecognised);
 }

@@ -14,7 +14,8 @@ class ScannerLink;
 // request and, when the shop takes them all, opens the checkout page and
 // erases the scanner. When the shop's cart reports problems the checkout page
 // opens and the scanner is kept. Each request runs through work, off the GUI
-// thread; every failure shows a box.
+// thread; every failure shows a box. Without an application key it asks
+// nothing and shows "Kein Applikationskey".
 void UploadCart(const ShopForm& form, const QListWidget& barcodeList, const QCheckBox& sumUp,
                 ScannerLink& scanner, UserPrompts& prompts, Desktop& desktop, BackgroundWork& work);
 

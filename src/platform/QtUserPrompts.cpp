@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QSpacerItem>
 
+#include "SaveDialogColumns.h"
+
 namespace {
 
 // Room in a title bar beside the caption: the window manager's icon and buttons.
@@ -57,6 +59,10 @@ PromptAnswer QtUserPrompts::Ask(const Prompt& prompt) {
   QString text = prompt.text;
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   QMessageBox box(BoxIcon(prompt.icon), prompt.caption, text, QMessageBox::NoButton, owner_);
+  // A window does not inherit its owner's font; the box should read like the main window.
+  if (owner_ != nullptr) {
+    box.setFont(owner_->font());
+  }
   if (prompt.buttons == PromptButtons::YesNoCancel) {
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     box.setDefaultButton(QMessageBox::Yes);
@@ -74,11 +80,16 @@ PromptAnswer QtUserPrompts::Ask(const Prompt& prompt) {
   return prompt.buttons == PromptButtons::Ok ? PromptAnswer::Ok : AnswerOf(button);
 }
 
-std::optional<QString> QtUserPrompts::AskSaveFileName() {
+std::optional<QString> QtUserPrompts::AskSaveFileName(const QString& folder) {
   QFileDialog dialog(owner_);
+  if (owner_ != nullptr) {
+    dialog.setFont(owner_->font());
+  }
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setNameFilter(QStringLiteral("Text Files(*.txt)"));
   dialog.setDefaultSuffix(QStringLiteral("txt"));
+  dialog.setDirectory(folder);
+  MakeColumnsReadable(dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return std::nullopt;
   }

@@ -10,7 +10,7 @@ class QtUserPrompts final : public UserPrompts {
   explicit QtUserPrompts(QWidget* owner) : owner_(owner) {}
 
   PromptAnswer Ask(const Prompt& prompt) override;
-  std::optional<QString> AskSaveFileName() override;
+  std::optional<QString> AskSaveFileName(const QString& folder) override;
 
  private:
   QWidget* owner_ = nullptr;

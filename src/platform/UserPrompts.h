@@ -23,7 +23,7 @@ class UserPrompts {
  public:
   virtual ~UserPrompts() = default;
   virtual PromptAnswer Ask(const Prompt& prompt) = 0;
-  // The save dialog for the barcode text file: the chosen path, or nullopt
-  // when the user cancels.
-  virtual std::optional<QString> AskSaveFileName() = 0;
+  // The save dialog for the barcode text file, opened in folder: the chosen
+  // path, or nullopt when the user cancels.
+  virtual std::optional<QString> AskSaveFileName(const QString& folder) = 0;
 };

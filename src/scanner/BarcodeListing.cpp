@@ -92,7 +92,10 @@ std::optional<BarcodeTextFile> ScannerLink::OpenTextFile(ListingMode mode) {
   if (mode != ListingMode::Read || !saveFile_) {
     return std::nullopt;
   }
-  if (std::optional<QString> chosen = prompts_.AskSaveFileName()) {
+  // The dialog opens where the last chosen (or configured) file lies.
+  const QString folder =
+      SaveDialogFolder(SerialFileName(savePath_, deviceSerial_), QString::fromStdString(programFolder_));
+  if (std::optional<QString> chosen = prompts_.AskSaveFileName(folder)) {
     savePath_ = *chosen;
   }
   std::optional<BarcodeTextFile> file =

@@ -5,8 +5,17 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <utility>
+
+QString SaveDialogFolder(const QString& path, const QString& programFolder) {
+  if (path.isEmpty()) {
+    return programFolder;
+  }
+  const QFileInfo file(path);
+  return file.isDir() ? file.absoluteFilePath() : file.absolutePath();
+}
 
 std::optional<BarcodeTextFile> BarcodeTextFile::OpenForAppend(const QString& path) {
   const QByteArray name = QFile::encodeName(path);

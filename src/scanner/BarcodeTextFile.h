@@ -3,6 +3,11 @@
 #include <QString>
 #include <optional>
 
+// The folder the save dialog opens in: the folder of path (the text file's
+// name), or path itself when it names a folder; programFolder when path is
+// empty.
+QString SaveDialogFolder(const QString& path, const QString& programFolder);
+
 // The barcode text file, held exclusively while one listing appends to it.
 class BarcodeTextFile {
  public:

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "ActivityLog.h"
+#include "ApplicationKeyCheck.h"
 #include "HttpExchange.h"
 #include "ShopFailure.h"
 #include "ShopSteps.h"
@@ -35,7 +36,7 @@ Prompt SuccessNotice() {
 }  // namespace
 
 void DeleteCart(const ShopForm& form, UserPrompts& prompts, Desktop& desktop, BackgroundWork& work) {
-  if (prompts.Ask(Confirmation()) != PromptAnswer::Yes) {
+  if (!CheckApplicationKey(form, prompts) || prompts.Ask(Confirmation()) != PromptAnswer::Yes) {
     return;
   }
   const TransferLibrary library;
@@ -72,7 +73,7 @@ void DeleteCart(const ShopForm& form, UserPrompts& prompts, Desktop& desktop, Ba
   if (outcome.TransportFailed()) {
     log.Append(QStringLiteral("\r\nStep 5: checking response from webshop [error]:\r\n") +
                DisplayText(outcome.transportText));
-    prompts.Ask(FailureNotice(LoginWording::CartDeletion, TransportFailure(outcome)));
+    prompts.Ask(FailureNotice(LoginWording::CartDeletion, TransportFailure(outcome, address)));
     return;
   }
   if (outcome.status == 200 || outcome.status == 204) {

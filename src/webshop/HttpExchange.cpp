@@ -258,6 +258,8 @@ ExchangeOutcome HttpExchange::Perform(TransferHandle& handle, WorkProgress* prog
   outcome.bodySent = watch.BodySent() || (bodySize > 0 && static_cast<std::size_t>(uploaded) >= bodySize);
   if (result == CURLE_OK) {
     curl.easyGetinfo(easy, CURLINFO_RESPONSE_CODE, &outcome.status);
+  } else {
+    curl.easyGetinfo(easy, CURLINFO_OS_ERRNO, &outcome.osError);
   }
   return outcome;
 }

@@ -1,7 +1,10 @@
 #include "ShopFailure.h"
 
+#include <QUrl>
+#include <cerrno>
 #include <nlohmann/json.hpp>
 
+#include "ActivityLog.h"
 #include "ShopText.h"
 
 namespace {
@@ -34,10 +37,30 @@ ShopFailure OfKind(ShopFailure::Kind kind) {
   return failure;
 }
 
+ShopFailure AtAddress(ShopFailure::Kind kind, const QUrl& address) {
+  ShopFailure failure = OfKind(kind);
+  failure.address = kind == ShopFailure::Kind::UnknownHost
+                        ? address.host()
+                        : address.toString(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery |
+                                           QUrl::RemoveFragment);
+  return failure;
+}
+
 }  // namespace
 
-ShopFailure TransportFailure(const ExchangeOutcome& outcome) {
+ShopFailure TransportFailure(const ExchangeOutcome& outcome, const QByteArray& address) {
+  const QUrl shop(DisplayText(address));
   switch (outcome.transportResult) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return AtAddress(ShopFailure::Kind::UnknownHost, shop);
+    case CURLE_COULDNT_CONNECT:
+      // The same code stands for a network or host out of reach.
+      if (outcome.osError == ECONNREFUSED) {
+        return AtAddress(ShopFailure::Kind::ConnectionRefused, shop);
+      }
+      return OfKind(ShopFailure::Kind::Unreachable);
+    case CURLE_PEER_FAILED_VERIFICATION:
+      return AtAddress(ShopFailure::Kind::UntrustedCertificate, shop);
     case CURLE_OPERATION_TIMEDOUT:
       return OfKind(ShopFailure::Kind::NoTimelyAnswer);
     case CURLE_GOT_NOTHING:
@@ -76,6 +99,21 @@ QString FailureSentence(const ShopFailure& failure) {
   switch (failure.kind) {
     case ShopFailure::Kind::Unreachable:
       return QStringLiteral("Der Webshop war nicht erreichbar.");
+    case ShopFailure::Kind::UnknownHost:
+      return QStringLiteral(
+                 "Der Name %1 aus der Webshop-URL lässt sich nicht auflösen; bitte prüfen Sie die "
+                 "Webshop-URL und die Internetverbindung.")
+          .arg(failure.address);
+    case ShopFailure::Kind::ConnectionRefused:
+      return QStringLiteral(
+                 "Der Webshop %1 hat die Verbindung abgelehnt; bitte prüfen Sie die Webshop-URL oder "
+                 "versuchen Sie es später noch einmal.")
+          .arg(failure.address);
+    case ShopFailure::Kind::UntrustedCertificate:
+      return QStringLiteral(
+                 "Dem Zertifikat des Webshops %1 wird nicht vertraut; Ihr Händler oder Administrator kann "
+                 "mit der Einstellung CA_BUNDLE ein vertrauenswürdiges Stammzertifikat angeben.")
+          .arg(failure.address);
     case ShopFailure::Kind::Interrupted:
       return QStringLiteral("Die Verbindung zum Webshop ist abgebrochen.");
     case ShopFailure::Kind::NoTimelyAnswer:

@@ -2,6 +2,7 @@
 
 #include <UserPrompts.h>
 
+#include <QByteArray>
 #include <QString>
 #include <string_view>
 
@@ -13,6 +14,9 @@
 struct ShopFailure {
   enum class Kind {
     Unreachable,
+    UnknownHost,
+    ConnectionRefused,
+    UntrustedCertificate,
     Interrupted,
     NoTimelyAnswer,
     Refused,
@@ -26,10 +30,13 @@ struct ShopFailure {
   // Refused: the shop's own words from its "errors" member; may be empty.
   // NoTransferLibrary: the system's reason.
   QString detail;
+  // UnknownHost: the host name; ConnectionRefused, UntrustedCertificate: the
+  // shop's scheme, host and port, as the user wrote them.
+  QString address;
 };
 
-// A transfer that ended without an answer.
-ShopFailure TransportFailure(const ExchangeOutcome& outcome);
+// A transfer to address that ended without an answer.
+ShopFailure TransportFailure(const ExchangeOutcome& outcome, const QByteArray& address);
 // An answer with an error status; the token is masked in its detail.
 ShopFailure StatusFailure(const ExchangeOutcome& outcome, std::string_view token);
 // An answer that says nothing the program can use.

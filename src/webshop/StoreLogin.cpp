@@ -77,7 +77,7 @@ std::optional<ShopContext> StoreLogin(TransferHandle& handle, ActivityLog& log, 
   if (outcome.TransportFailed()) {
     log.Append(deletion ? QStringLiteral("\r\nStep 2: checking auth response [error]")
                         : QStringLiteral("\r\nStep 2: checking response [error]"));
-    prompts.Ask(FailureNotice(wording, TransportFailure(outcome)));
+    prompts.Ask(FailureNotice(wording, TransportFailure(outcome, address)));
     return std::nullopt;
   }
   if (outcome.status != 200) {

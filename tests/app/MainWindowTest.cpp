@@ -13,16 +13,20 @@
 #include <Vtx5ScannerLibrary.h>
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 #include <memory>
 
@@ -208,7 +212,8 @@ class MainWindowTest : public QObject {
     TestHttpsServer server;
     server.Answer("POST", "/store-api/account/login", {401, R"({"errors":[]})"});
     WriteFile(Path(QStringLiteral("program/installation.ini")),
-              "[GLOBAL]\nREST_API_BASKET_URL=https://shop.dental-depot.de/\n");
+              QByteArray("[GLOBAL]\nCONFIG_APP_KEY=") + kInstallationKey +
+                  "\nREST_API_BASKET_URL=https://shop.dental-depot.de/\n");
     PresetSettings(QByteArray("[GLOBAL]\r\nREST_API_BASKET_URL=") +
                    QByteArray::fromStdString(server.BaseAddress()) +
                    "\r\nCA_BUNDLE=" + QByteArray::fromStdString(server.CaFile()) + "\r\n");
@@ -222,6 +227,95 @@ class MainWindowTest : public QObject {
     QVERIFY2(prompts_.Shown().back().text.endsWith(
                  QStringLiteral("3. Link zum Webshop (https://shop.dental-depot.de/store-api/)")),
              qPrintable(prompts_.Shown().back().text));
+  }
+
+  void withoutAnApplicationKeyNeitherOperationLogsIn_data() {
+    QTest::addColumn<int>("button");
+    QTest::newRow("upload") << control_id::kUploadCart;
+    QTest::newRow("cart deletion") << control_id::kDeleteCart;
+  }
+
+  void withoutAnApplicationKeyNeitherOperationLogsIn() {
+    QFETCH(int, button);
+    TestHttpsServer server;
+    server.Answer("POST", "/store-api/account/login", {200, R"({"contextToken":"abc"})"});
+    WriteFile(Path(QStringLiteral("program/installation.ini")),
+              QByteArray("[GLOBAL]\nREST_API_BASKET_URL=") + QByteArray::fromStdString(server.BaseAddress()) +
+                  "/\n");
+    PresetSettings(QByteArray("[GLOBAL]\r\nUSERNAME_INPUT=praxis\r\nCA_BUNDLE=") +
+                   QByteArray::fromStdString(server.CaFile()) + "\r\n");
+    const auto dialog = StartDialog(scanner_);
+    QCOMPARE(ControlOf<QLineEdit>(*dialog, control_id::kApplicationKey)->text(), QString());
+    prompts_.QueueAnswer(PromptAnswer::Yes);
+    prompts_.QueueAnswer(PromptAnswer::Yes);
+
+    ControlOf<QPushButton>(*dialog, button)->click();
+
+    QVERIFY(server.Requests().empty());
+    QCOMPARE(prompts_.Shown().size(), std::size_t{1});
+    const Prompt& notice = prompts_.Shown().front();
+    QCOMPARE(notice.icon, PromptIcon::Warning);
+    QCOMPARE(notice.buttons, PromptButtons::Ok);
+    QCOMPARE(notice.caption, QStringLiteral("Kein Applikationskey"));
+    QCOMPARE(notice.text, QStringLiteral("Dieser Installation fehlt der Zugangsschlüssel des Webshops "
+                                         "(Applikationskey), ohne den keine Anmeldung möglich ist.\r\n\r\n"
+                                         "Ihr Händler stellt ihn bereit; bitte wenden Sie sich an ihn."));
+    QVERIFY(notice.topmost);
+    QCOMPARE(ControlOf<QPlainTextEdit>(*dialog, control_id::kActivityLog)->toPlainText(), QString());
+    QVERIFY(desktop_.opened.isEmpty());
+  }
+
+  // The log stays read-only and has no horizontal scroll bar; the caret
+  // reaches what the control cuts off.
+  void theActivityLogScrollsWithTheCaret() {
+    const auto dialog = StartDialog(scanner_);
+    auto* log = ControlOf<QPlainTextEdit>(*dialog, control_id::kActivityLog);
+    QStringList lines;
+    for (int i = 1; i <= 40; ++i) {
+      lines.append(QStringLiteral("Step %1").arg(i));
+    }
+    const QString longLine = QStringLiteral("[") + QString(400, QLatin1Char('x')) + QStringLiteral("]");
+    lines.insert(1, longLine);
+    log->setPlainText(lines.join(QLatin1Char('\n')));
+    dialog->show();
+    dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    log->setFocus();
+    QScrollBar* across = log->horizontalScrollBar();
+    QScrollBar* down = log->verticalScrollBar();
+    QVERIFY(!across->isVisible());
+
+    QTest::keyClick(log, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(log, Qt::Key_Down);
+    QTest::keyClick(log, Qt::Key_End);
+    QCOMPARE(log->textCursor().block().text(), longLine);
+    QCOMPARE(log->textCursor().positionInBlock(), longLine.size());
+    QVERIFY(across->value() > 0);
+    QCOMPARE(across->value(), across->maximum());
+    QTest::keyClick(log, Qt::Key_Left);
+    QTest::keyClick(log, Qt::Key_Home);
+    QCOMPARE(across->value(), 0);
+    QTest::keyClick(log, Qt::Key_Right);
+    QCOMPARE(log->textCursor().positionInBlock(), 1);
+
+    QCOMPARE(down->value(), 0);
+    QTest::keyClick(log, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(log->textCursor().block().text(), lines.back());
+    QCOMPARE(down->value(), down->maximum());
+    QVERIFY(down->maximum() > 0);
+    QTest::keyClick(log, Qt::Key_Up);
+    QCOMPARE(log->textCursor().block().text(), lines.at(lines.size() - 2));
+
+    QTest::keyClicks(log, QStringLiteral("abc"));
+    QTest::keyClick(log, Qt::Key_Backspace);
+    QTest::keyClick(log, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(log, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), lines.join(QLatin1Char('\n')));
+    QCOMPARE(log->toPlainText(), lines.join(QLatin1Char('\n')));
+
+    // Tab still leaves the log for the next control.
+    QTest::keyClick(log, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), dialog->Control(control_id::kDeleteCart));
   }
 
   void everyKeystrokeReachesTheFile() {

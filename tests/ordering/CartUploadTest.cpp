@@ -51,10 +51,13 @@ void VerifyPrompt(const Prompt& shown, const Prompt& expected) {
 const Prompt kConfirmation{PromptIcon::Question, PromptButtons::YesNoCancel,
                            QStringLiteral("Scans an den Webshop-Warenkorb übergeben?"),
                            QStringLiteral("Daten an den Webshop übertragen und Scans löschen?"), true};
+const QString kSuccessText = QStringLiteral(
+    "Ihre Scans wurden erfolgreich an den Webshop übergeben!\r\n\r\nBarcodes werden vom Scanner gelöscht...");
+// After an upload of the example, whose one rejected row is erased unsent.
 const Prompt kSuccessNotice{
     PromptIcon::Information, PromptButtons::Ok, QStringLiteral("Scans erfolgreich übertragen!"),
-    QStringLiteral("Ihre Scans wurden erfolgreich an den Webshop übergeben!\r\n\r\nBarcodes werden vom "
-                   "Scanner gelöscht..."),
+    kSuccessText + QStringLiteral("\r\n\r\n1 Scan wurde nicht erkannt (\"ungültiger Scan\") und nicht "
+                                  "übertragen; das Scan-Protokoll bewahrt ihn auf."),
     true};
 
 const Prompt kAnswerMissing{
@@ -200,17 +203,24 @@ class CartUploadTest : public QObject {
   void nothingToOrderStillSendsAnEmptyListAndErases_data() {
     QTest::addColumn<Records>("records");
     QTest::addColumn<QStringList>("logLines");
-    QTest::newRow("empty scanner") << Records{} << QStringList{QStringLiteral("Loading scanned products:")};
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("empty scanner") << Records{} << QStringList{QStringLiteral("Loading scanned products:")}
+                                   << kSuccessText;
     QTest::newRow("only rejected scans")
         << Records{Record::Text("12345"), Record::Text("")}
         << QStringList{QStringLiteral("Loading scanned products:"),
                        QStringLiteral(" [1]12345 -> ungültiger Scan (5-stellig)"),
-                       QStringLiteral(" [2] -> ungültiger Scan (0-stellig)")};
+                       QStringLiteral(" [2] -> ungültiger Scan (0-stellig)")}
+        << kSuccessText +
+               QStringLiteral(
+                   "\r\n\r\n2 Scans wurden nicht erkannt (\"ungültiger Scan\") und nicht übertragen; "
+                   "das Scan-Protokoll bewahrt sie auf.");
   }
 
   void nothingToOrderStillSendsAnEmptyListAndErases() {
     QFETCH(Records, records);
     QFETCH(QStringList, logLines);
+    QFETCH(QString, notice);
     Setup setup(records);
     setup.server.Answer("POST", kLineItemTarget, {200, R"({"lineItems":[],"errors":[]})"});
 
@@ -227,6 +237,7 @@ class CartUploadTest : public QObject {
     QCOMPARE(setup.server.Requests()[1].body, std::string(R"({"items":[]})"));
     QCOMPARE(setup.window.desktop.opened.size(), 1);
     QCOMPARE(setup.window.prompts.Shown().size(), 2u);
+    QCOMPARE(setup.window.prompts.Shown()[1].text, notice);
     const auto& calls = setup.library.Calls();
     QCOMPARE(std::count(calls.begin(), calls.end(), "ClearStoredBarcodes()"), 1);
     QCOMPARE(setup.window.Rows(), QStringList{QStringLiteral("keine Barcodes gefunden")});
@@ -602,6 +613,9 @@ class CartUploadTest : public QObject {
       shownCaptions.append(prompt.caption);
     }
     QCOMPARE(shownCaptions, captions);
+    if (afterListing == AfterListing::Nothing) {
+      QCOMPARE(setup.window.prompts.Shown().back().text, kSuccessText);
+    }
     if (afterListing == AfterListing::NewScan) {
       const Prompt& notice = setup.window.prompts.Shown().back();
       QCOMPARE(notice.icon, PromptIcon::Warning);

@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -114,7 +115,7 @@ class GermanToolkitTest : public QObject {
     });
     QtUserPrompts prompts(&owner_);
 
-    QCOMPARE(prompts.AskSaveFileName(), std::nullopt);
+    QCOMPARE(prompts.AskSaveFileName(QDir::tempPath()), std::nullopt);
     QCOMPARE(title, QStringLiteral("Speichern unter"));
     QCOMPARE(lookIn, QStringLiteral("Suchen in:"));
     QCOMPARE(saveButton, QStringLiteral("S&peichern"));

@@ -145,6 +145,48 @@ class BarcodeTextFileTest : public QObject {
     QCOMPARE(harness_->link->SavePath(), harness_->FilePath(QStringLiteral("configured.txt")));
   }
 
+  // "" stands for the program folder; every path is inside it.
+  void theSaveDialogOpensInTheFolderOfTheSavePath_data() {
+    QTest::addColumn<QString>("savePath");  // "-": the setting is missing
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("no setting") << "-"
+                                << "";
+    QTest::newRow("empty setting") << ""
+                                   << "";
+    QTest::newRow("a file") << "Ablage/scans.txt"
+                            << "Ablage";
+    QTest::newRow("a folder") << "Ablage"
+                              << "Ablage";
+    QTest::newRow("serial number in the folder") << "#SERIAL#/scans.txt"
+                                                 << "0A1B2C";
+  }
+  void theSaveDialogOpensInTheFolderOfTheSavePath() {
+    QFETCH(QString, savePath);
+    QFETCH(QString, folder);
+    library_.SetRecords({Record::Text("A1")});
+    for (const QString& made :
+         {QStringLiteral("Ablage"), QStringLiteral("0A1B2C"), QStringLiteral("Gewählt")}) {
+      QVERIFY(QDir(harness_->ProgramFolder()).mkdir(made));
+    }
+    if (savePath == QStringLiteral("-")) {
+      harness_->link->LoadSavePath();
+    } else {
+      UseSavePath(savePath.isEmpty() ? QString() : harness_->FilePath(savePath));
+    }
+    const auto inProgramFolder = [this](const QString& name) {
+      return QDir(harness_->ProgramFolder()).absoluteFilePath(name);
+    };
+    harness_->prompts.QueueSaveFileName(inProgramFolder(QStringLiteral("Gewählt/scans.txt")));
+
+    harness_->link->ReadScanner();
+    harness_->link->ReadScanner();
+
+    QCOMPARE(harness_->prompts.SaveDialogFolders(),
+             (QStringList{
+                 folder.isEmpty() ? QDir(harness_->ProgramFolder()).absolutePath() : inProgramFolder(folder),
+                 inProgramFolder(QStringLiteral("Gewählt"))}));
+  }
+
   void unwritableFileIsReportedAndTheListFilled_data() {
     QTest::addColumn<QString>("savePath");
     QTest::newRow("program folder") << QString();

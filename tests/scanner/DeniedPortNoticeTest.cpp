@@ -96,6 +96,40 @@ class DeniedPortNoticeTest : public QObject {
     QCOMPARE(Notices().size(), 1);
   }
 
+  // The remembered port exists but may not be opened: the box that names it
+  // is the only one, where a start without any port reports a missing device.
+  void noDeviceIsReportedOnlyWhenNoPortExists_data() {
+    QTest::addColumn<bool>("deniedPort");
+    QTest::addColumn<QStringList>("captions");
+    QTest::newRow("a denied port") << true << QStringList{kCaption};
+    QTest::newRow("no port at all") << false << QStringList{QStringLiteral("Error")};
+  }
+  void noDeviceIsReportedOnlyWhenNoPortExists() {
+    QFETCH(bool, deniedPort);
+    QFETCH(QStringList, captions);
+    harness_->RemovePortNode(3);
+    harness_->WriteSetting("USED_PORT", "101");
+    if (deniedPort && !AddDeniedNode(101)) {
+      QSKIP("Making a device node needs root.");
+    }
+    {
+      const ScopedWithoutPermissionOverride unprivileged;
+      harness_->StartUp();
+    }
+
+    QStringList shown;
+    for (const Prompt& prompt : harness_->prompts.Shown()) {
+      shown.append(prompt.caption);
+    }
+    QCOMPARE(shown, captions);
+    if (!deniedPort) {
+      QCOMPARE(harness_->prompts.Shown().front().text,
+               QStringLiteral("No device detected or incompatible device connected.\r\nPlease click 'OK' "
+                              "and connect your KVR-7100."));
+    }
+    QCOMPARE(harness_->PortEntries(), QStringList());
+  }
+
   void anArrivingDeniedPortIsNamedOncePerStart() {
     {
       const ScopedWithoutPermissionOverride unprivileged;

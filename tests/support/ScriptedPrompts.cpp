@@ -10,8 +10,8 @@ PromptAnswer ScriptedPrompts::Ask(const Prompt& prompt) {
   return prompt.buttons == PromptButtons::Ok ? PromptAnswer::Ok : PromptAnswer::Cancel;
 }
 
-std::optional<QString> ScriptedPrompts::AskSaveFileName() {
-  ++saveDialogsShown_;
+std::optional<QString> ScriptedPrompts::AskSaveFileName(const QString& folder) {
+  saveDialogFolders_.append(folder);
   if (saveFileNames_.empty()) {
     return std::nullopt;
   }
@@ -30,5 +30,5 @@ QStringList ScriptedPrompts::ShownTexts() const {
 
 void ScriptedPrompts::Forget() {
   shown_.clear();
-  saveDialogsShown_ = 0;
+  saveDialogFolders_.clear();
 }

@@ -17,18 +17,20 @@ class ScriptedPrompts final : public UserPrompts {
   void QueueSaveFileName(std::optional<QString> path) { saveFileNames_.push_back(std::move(path)); }
 
   PromptAnswer Ask(const Prompt& prompt) override;
-  std::optional<QString> AskSaveFileName() override;
+  std::optional<QString> AskSaveFileName(const QString& folder) override;
 
   const std::vector<Prompt>& Shown() const { return shown_; }
   QStringList ShownTexts() const;
-  int SaveDialogsShown() const { return saveDialogsShown_; }
+  int SaveDialogsShown() const { return static_cast<int>(saveDialogFolders_.size()); }
+  // The folder each save dialog opened in, in order.
+  const QStringList& SaveDialogFolders() const { return saveDialogFolders_; }
   void Forget();
 
  private:
   std::deque<PromptAnswer> answers_;
   std::deque<std::optional<QString>> saveFileNames_;
   std::vector<Prompt> shown_;
-  int saveDialogsShown_ = 0;
+  QStringList saveDialogFolders_;
 };
 
 class RecordingDesktop final : public Desktop {

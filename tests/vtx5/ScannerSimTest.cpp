@@ -83,6 +83,11 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"HangUpCountTrailingText",
                      {"--link", "{link}", "--memory", "{memory}", "--hang-up-after", "2x"},
                      "--hang-up-after"},
+        ArgumentCase{"BaudTooSlow", {"--link", "{link}", "--memory", "{memory}", "--baud", "49"}, "--baud"},
+        ArgumentCase{
+            "BaudTooFast", {"--link", "{link}", "--memory", "{memory}", "--baud", "4000001"}, "--baud"},
+        ArgumentCase{
+            "BaudNotANumber", {"--link", "{link}", "--memory", "{memory}", "--baud", "fast"}, "--baud"},
         ArgumentCase{"LinkExists", {"--link", "{link}", "--memory", "{memory}"}, "already exists", true},
         ArgumentCase{"LinkFolderMissing",
                      {"--link", "/nonexistent-kvr-folder/ttyACM0", "--memory", "{memory}"},

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -200,6 +201,80 @@ TEST_F(ScannerTest, AnAppendedLineIsANewScan) {
   EXPECT_EQ(VTX5_CountStoredBarcodes(), 2);
   const Record record = ReadRecord(1);
   EXPECT_EQ(Bytes(record.bytes.begin() + 2, record.bytes.end()), BytesOf("4006381333931"));
+}
+
+struct MemoryChange {
+  std::string name;
+  // Changes memory.txt in the folder, which held "A\n" at the last request.
+  std::function<void(const TemporaryFolder&)> change;
+  std::vector<std::string> barcodes;
+};
+
+void PrintTo(const MemoryChange& change, std::ostream* out) { *out << change.name; }
+
+class ChangedMemory : public ScannerTest, public testing::WithParamInterface<MemoryChange> {};
+
+// The simulator keeps what it read until the file changes; a change made
+// right after a request, within one tick of the file system's clock, still
+// reaches the next one.
+TEST_P(ChangedMemory, IsSeenAtTheNextRequest) {
+  const auto scanner = Plug(Memory("A\n"));
+  ASSERT_EQ(VTX5_OpenPort(kPort), 0);
+  ASSERT_EQ(VTX5_CountStoredBarcodes(), 1);
+
+  GetParam().change(folder_);
+
+  ASSERT_EQ(VTX5_CountStoredBarcodes(), static_cast<std::int32_t>(GetParam().barcodes.size()));
+  for (std::size_t i = 0; i < GetParam().barcodes.size(); ++i) {
+    const Record record = ReadRecord(static_cast<std::int32_t>(i));
+    EXPECT_EQ(Bytes(record.bytes.begin() + 2, record.bytes.end()), BytesOf(GetParam().barcodes[i]));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ChangedMemory,
+                         testing::Values(MemoryChange{"RewrittenAtTheSameSize",
+                                                      [](const TemporaryFolder& folder) {
+                                                        folder.Write("memory.txt", "B\n");
+                                                      },
+                                                      {"B"}},
+                                         MemoryChange{"ReplacedByRenaming",
+                                                      [](const TemporaryFolder& folder) {
+                                                        folder.Write("next.txt", "C\nD\n");
+                                                        std::filesystem::rename(folder.path() / "next.txt",
+                                                                                folder.path() / "memory.txt");
+                                                      },
+                                                      {"C", "D"}},
+                                         MemoryChange{"Removed",
+                                                      [](const TemporaryFolder& folder) {
+                                                        std::filesystem::remove(folder.path() / "memory.txt");
+                                                      },
+                                                      {}}),
+                         [](const testing::TestParamInfo<MemoryChange>& info) { return info.param.name; });
+
+// The bytes of one exchange on the line: the request and its answer.
+std::size_t ExchangeBytes(vtx5::Command command, std::size_t requestPayload, std::size_t answerPayload) {
+  const auto code = static_cast<std::uint8_t>(command);
+  return vtx5::EncodeFrame({0, code, Bytes(requestPayload)}).size() +
+         vtx5::EncodeFrame({0, static_cast<std::uint8_t>(code | vtx5::kAnswerBit), Bytes(answerPayload)})
+             .size();
+}
+
+// At 1,200 baud a byte takes 8.3 ms: the count and one record can come no
+// sooner than the line carries their requests and answers. The answers are
+// the same as without pacing.
+TEST_F(ScannerTest, APacedLineAnswersNoSoonerThanItWouldCarryTheBytes) {
+  const auto scanner = Plug(Memory("4006381333931\n"), {"--baud", "1200"});
+  ASSERT_EQ(VTX5_OpenPort(kPort), 0);
+  const std::size_t lineBytes = ExchangeBytes(vtx5::Command::kCount, 0, 1 + 4) +
+                                ExchangeBytes(vtx5::Command::kReadRecord, vtx5::kRecordIndexSize, 1 + 2 + 13);
+  const auto started = std::chrono::steady_clock::now();
+
+  EXPECT_EQ(VTX5_CountStoredBarcodes(), 1);
+  const Record record = ReadRecord(0);
+
+  const auto elapsed = std::chrono::steady_clock::now() - started;
+  EXPECT_EQ(Bytes(record.bytes.begin() + 2, record.bytes.end()), BytesOf("4006381333931"));
+  EXPECT_GE(elapsed, std::chrono::microseconds(lineBytes * 10 * 1'000'000 / 1200));
 }
 
 struct Operation {

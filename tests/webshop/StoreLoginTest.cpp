@@ -1,6 +1,9 @@
 #include <ScriptedPrompts.h>
 #include <StoreLogin.h>
 #include <TransferLibrary.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QTest>
 #include <iostream>
@@ -9,6 +12,9 @@
 #include "ShopWindow.h"
 
 Q_DECLARE_METATYPE(LoginWording)
+
+enum class ShopFault { UntrustedCertificate, UnknownHost, RefusedConnection };
+Q_DECLARE_METATYPE(ShopFault)
 
 namespace {
 
@@ -29,6 +35,19 @@ class ErrorStreamCapture {
 QString Lines(std::initializer_list<QString> lines) {
   QStringList list(lines);
   return list.join(QStringLiteral("\r\n"));
+}
+
+// A loopback port on which nothing listens: one that was free a moment ago.
+int ClosedLoopbackPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  close(fd);
+  return ntohs(address.sin_port);
 }
 
 // The error box of the operation that logged in, with what failed.
@@ -374,6 +393,56 @@ class StoreLoginTest : public QObject {
     const std::vector<RecordedRequest> requests = server.Requests();
     QCOMPARE(requests.size(), 1u);
     QCOMPARE(requests[0].connection, 1);
+  }
+
+  void aFailureBeforeAnyAnswerNamesItsCause_data() {
+    QTest::addColumn<ShopFault>("fault");
+    QTest::addColumn<QString>("sentence");  // {shop}: the shop address field's text
+    QTest::newRow("untrusted certificate")
+        << ShopFault::UntrustedCertificate
+        << QStringLiteral(
+               "Dem Zertifikat des Webshops {shop} wird nicht vertraut; Ihr Händler oder Administrator kann "
+               "mit "
+               "der Einstellung CA_BUNDLE ein vertrauenswürdiges Stammzertifikat angeben.");
+    QTest::newRow("name that does not resolve")
+        << ShopFault::UnknownHost
+        << QStringLiteral(
+               "Der Name shop.kvr-companion.invalid aus der Webshop-URL lässt sich nicht auflösen; bitte "
+               "prüfen Sie die Webshop-URL und die Internetverbindung.");
+    QTest::newRow("refused connection")
+        << ShopFault::RefusedConnection
+        << QStringLiteral(
+               "Der Webshop {shop} hat die Verbindung abgelehnt; bitte prüfen Sie die Webshop-URL oder "
+               "versuchen Sie es später noch einmal.");
+  }
+
+  void aFailureBeforeAnyAnswerNamesItsCause() {
+    QFETCH(ShopFault, fault);
+    QFETCH(QString, sentence);
+    TestHttpsServer server;
+    server.Answer("POST", kLoginTarget, {200, R"({"contextToken":"abc"})"});
+    ShopWindow window(server);
+    switch (fault) {
+      case ShopFault::UntrustedCertificate:
+        // The platform's roots know nothing of the test server's authority.
+        window.form.caBundle.clear();
+        break;
+      case ShopFault::UnknownHost:
+        window.shopAddress->setText(QStringLiteral("https://shop.kvr-companion.invalid"));
+        break;
+      case ShopFault::RefusedConnection:
+        window.shopAddress->setText(QStringLiteral("https://127.0.0.1:%1").arg(ClosedLoopbackPort()));
+        break;
+    }
+
+    const Run run = Login(window, LoginWording::CartUpload);
+
+    QVERIFY(!run.context);
+    QVERIFY(server.Requests().empty());
+    QVERIFY(run.log.endsWith(QStringLiteral("\r\nStep 2: checking response [error]")));
+    QCOMPARE(prompts.Shown().size(), 1u);
+    VerifyFailureNotice(prompts.Shown().front(), LoginWording::CartUpload,
+                        sentence.replace(QStringLiteral("{shop}"), window.shopAddress->text()));
   }
 
   void theAddressIsTheFieldTextAndThePath_data() {

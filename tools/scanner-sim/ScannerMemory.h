@@ -13,8 +13,7 @@ namespace scannersim {
 
 // The barcodes of a memory file's content. A final line break ends the last
 // barcode rather than starting an empty one. Only the barcode asked for is
-// decoded, so a full listing stays cheap although every request reads the
-// file afresh.
+// decoded, so a full listing costs one decoding per record.
 class ScannerMemory {
  public:
   explicit ScannerMemory(std::string content);

@@ -9,7 +9,7 @@ namespace scannersim {
 const char* const kUsage =
     "usage: kvr-scanner-sim --link PATH --memory FILE [--serial HEX8] [--text-mode N] [--trailer-mode N]\n"
     "                       [--silent] [--corrupt-checksum N] [--wrong-byte N] [--hang-up-after N]\n"
-    "                       [--exit-with-parent]\n"
+    "                       [--baud N] [--exit-with-parent]\n"
     "       kvr-scanner-sim -h | --help | --version\n";
 
 const char* const kOptionsExplained =
@@ -20,8 +20,8 @@ const char* const kOptionsExplained =
     "  --link PATH           the symbolic link to make to the scanner's terminal; it must\n"
     "                        not exist (e.g. $KVR_SERIAL_DIR/ttyACM0, port COM201)\n"
     "  --memory FILE         the stored barcodes, one per line (escapes \\t \\0 \\r \\n \\\\ \\xHH),\n"
-    "                        read at every request: append a line to scan, a clearing\n"
-    "                        empties the file\n"
+    "                        read again whenever it changes: append a line to scan, a\n"
+    "                        clearing empties the file\n"
     "  --serial HEX8         the serial number, identity bytes 4 to 7 as 8 hexadecimal\n"
     "                        digits (default 00000001)\n"
     "  --text-mode N         what the text mode query reports, 0 to 255 (default 1)\n"
@@ -32,6 +32,9 @@ const char* const kOptionsExplained =
     "  --wrong-byte N        end the N-th answer with 0x55 instead of ETX\n"
     "  --hang-up-after N     once N records were read, hang up at the next request:\n"
     "                        remove the link, close the terminal and exit with 0\n"
+    "  --baud N              answer as slowly as a serial line of N baud (50 to 4000000,\n"
+    "                        10 bits a byte) would carry the request and the answer;\n"
+    "                        without it the answers go out at once\n"
     "  --exit-with-parent    stop (removing the link) when the thread that started it\n"
     "                        ends; for test harnesses\n"
     "  -h, --help            show this text\n"
@@ -41,6 +44,9 @@ const char* const kOptionsExplained =
     "or link that cannot be set up with exit code 1.\n";
 
 namespace {
+
+constexpr std::uint32_t kMinimumBaud = 50;
+constexpr std::uint32_t kMaximumBaud = 4'000'000;
 
 template <typename Number>
 std::optional<Number> ParseNumber(std::string_view text, Number minimum, Number maximum, int base = 10) {
@@ -115,6 +121,13 @@ ParsedOptions ParseSimOptions(std::span<const std::string_view> args) {
        [&](std::string_view name, std::string_view value) { count(name, value, options.wrongByteAnswer); }},
       {"--hang-up-after", [&](std::string_view name,
                               std::string_view value) { count(name, value, options.hangUpAfterRecords); }},
+      {"--baud",
+       [&](std::string_view name, std::string_view value) {
+         options.baud = ParseNumber<std::uint32_t>(value, kMinimumBaud, kMaximumBaud);
+         if (!options.baud) {
+           error = std::string(name) + " needs a speed from 50 to 4000000, not '" + std::string(value) + "'";
+         }
+       }},
   };
 
   for (std::size_t i = 0; i < args.size() && error.empty(); ++i) {

@@ -25,6 +25,8 @@ struct SimOptions {
   std::optional<std::uint32_t> wrongByteAnswer;
   // Counting records read.
   std::optional<std::uint32_t> hangUpAfterRecords;
+  // Answers paced as on a serial line of this speed; none: at once.
+  std::optional<std::uint32_t> baud;
 };
 
 struct ParsedOptions {

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "Protocol.h"
-#include "ScannerMemory.h"
 
 namespace scannersim {
 namespace {
@@ -76,8 +75,8 @@ std::vector<std::uint8_t> SimulatedScanner::Payload(const vtx5::Frame& request) 
       if (!expectData(0)) {
         break;
       }
-      const std::optional<ScannerMemory> barcodes = ReadMemory(options_.memory);
-      if (!barcodes) {
+      const ScannerMemory* barcodes = memory_.Current();
+      if (barcodes == nullptr) {
         return StatusOnly(DeviceStatus::kMemoryFailure);
       }
       std::vector<std::uint8_t> payload = Ok();
@@ -98,8 +97,8 @@ std::vector<std::uint8_t> SimulatedScanner::Payload(const vtx5::Frame& request) 
       const std::uint32_t index = (std::uint32_t{request.payload[0]} << 24) |
                                   (std::uint32_t{request.payload[1]} << 16) |
                                   (std::uint32_t{request.payload[2]} << 8) | request.payload[3];
-      const std::optional<ScannerMemory> barcodes = ReadMemory(options_.memory);
-      if (!barcodes) {
+      const ScannerMemory* barcodes = memory_.Current();
+      if (barcodes == nullptr) {
         return StatusOnly(DeviceStatus::kMemoryFailure);
       }
       if (index >= barcodes->size()) {
@@ -120,7 +119,7 @@ std::vector<std::uint8_t> SimulatedScanner::Payload(const vtx5::Frame& request) 
       if (!expectData(0)) {
         break;
       }
-      return StatusOnly(ClearMemory(options_.memory) ? DeviceStatus::kOk : DeviceStatus::kMemoryFailure);
+      return StatusOnly(memory_.Clear() ? DeviceStatus::kOk : DeviceStatus::kMemoryFailure);
     default:
       return StatusOnly(DeviceStatus::kUnknownCommand);
   }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Frame.h"
+#include "MemoryFile.h"
 #include "SimOptions.h"
 
 namespace scannersim {
@@ -12,7 +13,7 @@ namespace scannersim {
 // terminal it talks on.
 class SimulatedScanner {
  public:
-  explicit SimulatedScanner(SimOptions options) : options_(std::move(options)) {}
+  explicit SimulatedScanner(SimOptions options) : options_(std::move(options)), memory_(options_.memory) {}
 
   // The bytes to send back; empty when the scanner keeps silent.
   std::vector<std::uint8_t> Answer(const vtx5::Frame& request);
@@ -24,6 +25,7 @@ class SimulatedScanner {
   std::vector<std::uint8_t> Payload(const vtx5::Frame& request);
 
   SimOptions options_;
+  MemoryFile memory_;
   std::uint32_t answersSent_ = 0;
   std::uint32_t recordsRead_ = 0;
 };

@@ -7,10 +7,13 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string_view>
@@ -19,6 +22,7 @@
 
 #include "Frame.h"
 #include "KvrVersion.h"
+#include "LinePace.h"
 #include "PseudoTerminal.h"
 #include "SimOptions.h"
 #include "SimulatedScanner.h"
@@ -74,6 +78,27 @@ Wait WaitFor(int terminal, short events, const SignalWatch& signals) {
   }
 }
 
+// Waits until due; false when a stop signal came first.
+bool SleepUntil(scannersim::LinePace::Clock::time_point due, const SignalWatch& signals) {
+  for (;;) {
+    const auto left = due - scannersim::LinePace::Clock::now();
+    if (left <= std::chrono::nanoseconds::zero()) {
+      return true;
+    }
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+    const timespec timeout{static_cast<time_t>(seconds.count()),
+                           static_cast<long>(std::chrono::nanoseconds(left - seconds).count())};
+    pollfd entry{signals.fd(), POLLIN, 0};
+    const int ready = ppoll(&entry, 1, &timeout, nullptr);
+    if (ready > 0) {
+      return false;
+    }
+    if (ready < 0 && errno != EINTR) {
+      throw std::system_error(errno, std::generic_category(), "ppoll");
+    }
+  }
+}
+
 // False when a stop signal came first.
 bool WriteAll(int terminal, std::span<const std::uint8_t> bytes, const SignalWatch& signals) {
   while (!bytes.empty()) {
@@ -92,10 +117,36 @@ bool WriteAll(int terminal, std::span<const std::uint8_t> bytes, const SignalWat
   return true;
 }
 
+// Each byte goes out when it would have arrived on the line, so a reader
+// sees the answer trickle in as from a real scanner.
+bool WritePaced(int terminal, std::span<const std::uint8_t> answer, scannersim::LinePace& pace,
+                scannersim::LinePace::Clock::time_point receivedAt, std::size_t requestBytes,
+                const SignalWatch& signals) {
+  const auto start = pace.BookAnswer(receivedAt, requestBytes, answer.size());
+  std::size_t sent = 0;
+  while (sent < answer.size()) {
+    if (!SleepUntil(start + pace.LineTime(sent + 1), signals)) {
+      return false;
+    }
+    std::size_t due = sent + 1;
+    const auto now = scannersim::LinePace::Clock::now();
+    while (due < answer.size() && start + pace.LineTime(due + 1) <= now) {
+      ++due;
+    }
+    if (!WriteAll(terminal, answer.subspan(sent, due - sent), signals)) {
+      return false;
+    }
+    sent = due;
+  }
+  return true;
+}
+
 void Serve(scannersim::PseudoTerminal& terminal, scannersim::SimulatedScanner& scanner,
-           const SignalWatch& signals) {
+           std::optional<scannersim::LinePace> pace, const SignalWatch& signals) {
   vtx5::FrameDecoder decoder;
   std::array<std::uint8_t, 4096> chunk{};
+  // Every byte since the last complete request, garbage included, took its time on the line.
+  std::size_t requestBytes = 0;
   for (;;) {
     if (WaitFor(terminal.master(), POLLIN, signals) == Wait::kStop) {
       return;
@@ -107,7 +158,9 @@ void Serve(scannersim::PseudoTerminal& terminal, scannersim::SimulatedScanner& s
       }
       throw std::system_error(errno, std::generic_category(), "read");
     }
+    const auto receivedAt = scannersim::LinePace::Clock::now();
     for (std::size_t i = 0; i < static_cast<std::size_t>(received); ++i) {
+      ++requestBytes;
       // Garbage and damaged requests get no answer, as on a real line.
       if (decoder.Feed(chunk[i]) != vtx5::FrameDecoder::Result::kComplete) {
         continue;
@@ -117,7 +170,11 @@ void Serve(scannersim::PseudoTerminal& terminal, scannersim::SimulatedScanner& s
         return;
       }
       const std::vector<std::uint8_t> answer = scanner.Answer(decoder.frame());
-      if (!WriteAll(terminal.master(), answer, signals)) {
+      const bool written =
+          pace ? WritePaced(terminal.master(), answer, *pace, receivedAt, requestBytes, signals)
+               : WriteAll(terminal.master(), answer, signals);
+      requestBytes = 0;
+      if (!written) {
         return;
       }
     }
@@ -163,7 +220,11 @@ int main(int argc, char** argv) {
     scannersim::SimulatedScanner scanner(options);
     std::printf("%s\n", options.link.c_str());
     std::fflush(stdout);
-    Serve(terminal, scanner, signals);
+    std::optional<scannersim::LinePace> pace;
+    if (options.baud) {
+      pace.emplace(*options.baud);
+    }
+    Serve(terminal, scanner, pace, signals);
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "kvr-scanner-sim: %s\n", failure.what());
     return 1;

@@ -16,7 +16,7 @@
 //   scanner.Stop();  // or let the destructor do it: the link is gone afterwards
 //
 // The memory file holds one barcode per line (escapes \t \0 \r \n \\ \xHH);
-// it is read at every request, so a test may append scans or check that a
+// it is read again whenever it changes, so a test may append scans or check that a
 // clearing emptied it while the simulator runs.
 class ScannerSimProcess {
  public:
