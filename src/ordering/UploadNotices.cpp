@@ -66,7 +66,8 @@ Prompt IncompleteNotice(std::span<const CartMessage> messages, std::string_view 
                                        "wie sie gesendet wurden:\r\n\r\n") +
                         problems.join(QStringLiteral("\r\n")) +
                         QStringLiteral("\r\n\r\nDie übrigen Artikel liegen im Warenkorb. Der Scanner wurde "
-                                       "nicht gelöscht; die Scans bleiben darauf gespeichert."),
+                                       "nicht gelöscht; die Scans bleiben darauf gespeichert. Beim nächsten "
+                                       "Übertragen werden die übernommenen Artikel nicht erneut gesendet."),
                 .topmost = true};
 }
 

@@ -11,11 +11,21 @@
 
 class WorkProgress;
 
+// What the barcode list showed when an erase was asked for: the serial of
+// the scanner its rows were read from (empty when none) and the rows as shown.
+struct ExpectedScans {
+  QString serial;
+  QStringList rows;
+};
+
 // What an erase of the scanner found and did.
 struct ScanErasure {
   enum class Result {
     // The fresh read failed: nothing erased.
     NotRead,
+    // A scanner other than the one the list was read from answered: nothing
+    // erased.
+    OtherScanner,
     // The scanner holds other barcodes than expected: nothing erased.
     OtherBarcodes,
     // The journal could not be written: nothing erased.
@@ -32,8 +42,8 @@ struct ScanErasure {
 
 // The library sequence and the journal of an erase, for a worker thread:
 // reads the scanner in full, and only when that read is complete and, with
-// expectedRows, shows exactly those rows in that order (texts as the list
-// shows them), appends it to the journal with reason and erases the scanner
-// once the block is on the disk.
+// expected, is the scanner the rows came from and shows exactly those rows in
+// that order (texts as the list shows them), appends it to the journal with
+// reason and erases the scanner once the block is on the disk.
 ScanErasure ReadJournalAndErase(ScannerLibrary& library, const ScanJournal& journal, const QString& reason,
-                                const std::optional<QStringList>& expectedRows, WorkProgress& progress);
+                                const std::optional<ExpectedScans>& expected, WorkProgress& progress);

@@ -27,6 +27,7 @@ QString WhyNotErased(const ScanErasure& erasure, const QString& journalPath) {
     case ScanErasure::Result::NotJournaled:
       return QStringLiteral("Das Scan-Protokoll\r\n%1\r\nkonnte nicht geschrieben werden: %2.")
           .arg(journalPath, SystemErrorText(erasure.journalError));
+    case ScanErasure::Result::OtherScanner:
     case ScanErasure::Result::OtherBarcodes:
     case ScanErasure::Result::Erased:
       break;
