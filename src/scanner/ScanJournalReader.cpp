@@ -97,12 +97,13 @@ class BlocksFromTheEnd {
       if (match >= 0) {
         start = match + kLineEnd.size();
       } else if (unread_ > 0) {
-        // The line end before a header may still be unread.
+        // The line end before a header may still be unread. Only the new
+        // chunk and the seam need searching.
         const qsizetype added = ReadChunk();
         if (added == 0) {
           return false;
         }
-        searchEnd += added;
+        searchEnd = std::min(searchEnd + added, added + kHeaderAfterLineEnd.size() - 1);
         continue;
       } else if (!QByteArrayView(buffer_).first(searchEnd).startsWith(kHeaderStart)) {
         return false;
