@@ -3,6 +3,7 @@
 #include <ActivityLog.h>
 #include <ApplicationKeyCheck.h>
 #include <HttpExchange.h>
+#include <ScanJournalReader.h>
 #include <ScannerLink.h>
 #include <ShopFailure.h>
 #include <ShopSteps.h>
@@ -13,21 +14,30 @@
 
 #include <QCheckBox>
 #include <QListWidget>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "CartAnswer.h"
 #include "CartBody.h"
 #include "LineItems.h"
+#include "ListedOrders.h"
+#include "OrderNotices.h"
+#include "TakenArticles.h"
+#include "UploadMemory.h"
 #include "UploadNotices.h"
 
 namespace {
 
-Prompt Confirmation() {
+Prompt Confirmation(const ScanOrders& orders) {
+  QString text = QStringLiteral("Daten an den Webshop übertragen und Scans löschen?");
+  if (const std::size_t sent = orders.OrderedCount(); sent > 0) {
+    text += QStringLiteral("\r\n\r\n") + AlreadySentSentence(sent, OrderedDates(orders));
+  }
   return Prompt{.icon = PromptIcon::Question,
                 .buttons = PromptButtons::YesNoCancel,
                 .caption = QStringLiteral("Scans an den Webshop-Warenkorb übergeben?"),
-                .text = QStringLiteral("Daten an den Webshop übertragen und Scans löschen?"),
+                .text = text,
                 .topmost = true};
 }
 
@@ -78,27 +88,18 @@ std::vector<std::string> ArticleNumbers(std::span<const LineItem> items) {
   return articles;
 }
 
-// Rows 1 to the last: the barcodes the upload took, rejected ones included.
-QStringList SentRows(const QListWidget& barcodeList) {
-  QStringList rows;
-  for (int i = 1; i < barcodeList.count(); ++i) {
-    rows.append(barcodeList.item(i)->text());
-  }
-  return rows;
-}
-
 const QString kSentLead = QStringLiteral("Ihre Scans wurden erfolgreich an den Webshop übergeben!\r\n\r\n");
 
 // Barcodes scanned after the list was filled were not sent, and a scanner
 // erased and refilled on the device may hold as many as were listed: only a
-// scanner that holds exactly the sent barcodes is erased, and only once they
-// are in the scan journal. The erase comes before the success box, so that
-// nothing scanned while the box is open can be erased unread. The list is
-// refilled without the text file, which has the sent barcodes already.
-void EraseSentBarcodes(ScannerLink& scanner, UserPrompts& prompts, const QListWidget& barcodeList,
+// scanner that holds exactly the listed barcodes, sent now or before, and is
+// the one they were read from is erased, and only once they are in the scan
+// journal. The erase comes before the success box, so that nothing scanned
+// while the box is open can be erased unread. The list is refilled without
+// the text file, which has the sent barcodes already.
+void EraseSentBarcodes(ScannerLink& scanner, UserPrompts& prompts, const ExpectedScans& expected,
                        const QString& shopAddress, std::size_t unrecognised) {
-  const ScanErasure erasure =
-      scanner.EraseStoredBarcodes(QStringLiteral("sent ") + shopAddress, SentRows(barcodeList), kSentLead);
+  const ScanErasure erasure = scanner.EraseStoredBarcodes(SentReason(shopAddress), expected, kSentLead);
   switch (erasure.result) {
     case ScanErasure::Result::Erased:
       prompts.Ask(SuccessNotice(unrecognised));
@@ -106,6 +107,9 @@ void EraseSentBarcodes(ScannerLink& scanner, UserPrompts& prompts, const QListWi
         scanner.ShowScannerStatus(erasure.clearResult);
       }
       scanner.ListBarcodes(ListingMode::Refresh);
+      break;
+    case ScanErasure::Result::OtherScanner:
+      prompts.Ask(OtherScannerNotice(kSentLead, expected.serial, erasure.stored.serial));
       break;
     case ScanErasure::Result::OtherBarcodes:
       prompts.Ask(OtherBarcodesNotice());
@@ -131,13 +135,28 @@ Prompt OtherBarcodesNotice() {
       .caption = QStringLiteral("Scanner nicht gelöscht"),
       .text = kSentLead + QStringLiteral("Der Scanner wurde nicht gelöscht, weil er jetzt andere Barcodes "
                                          "enthält als die übertragenen.\r\n\r\n"
-                                         "Die Barcode-Liste zeigt, was der Scanner jetzt enthält."),
+                                         "Die Barcode-Liste zeigt, was der Scanner jetzt enthält; die "
+                                         "übertragenen Scans sind grau dargestellt und werden nicht "
+                                         "erneut gesendet."),
       .topmost = true};
 }
 
 void UploadCart(const ShopForm& form, const QListWidget& barcodeList, const QCheckBox& sumUp,
                 ScannerLink& scanner, UserPrompts& prompts, Desktop& desktop, BackgroundWork& work) {
-  if (!CheckApplicationKey(form, prompts) || prompts.Ask(Confirmation()) != PromptAnswer::Yes) {
+  if (!CheckApplicationKey(form, prompts) ||
+      !SettleUnsureTransfer(form, RememberedScans(scanner, barcodeList), scanner, prompts, desktop)) {
+    return;
+  }
+  const ListedScans listed = RememberedScans(scanner, barcodeList);
+  const std::vector<std::u16string> rows = ListedRows(barcodeList);
+  const bool remembered = listed.barcodes.size() + 1 == rows.size();
+  const std::vector<bool> alreadySent = AlreadySentRows(listed.orders, rows.size());
+  const std::vector<std::size_t> toSend = ScansToSend(rows, alreadySent);
+  if (toSend.empty() && listed.orders.OrderedCount() > 0) {
+    OfferToEraseSentScans(listed, barcodeList, scanner, prompts);
+    return;
+  }
+  if (prompts.Ask(Confirmation(listed.orders)) != PromptAnswer::Yes) {
     return;
   }
   // Declared first, released last: the handle is cleaned up before the library.
@@ -159,9 +178,9 @@ void UploadCart(const ShopForm& form, const QListWidget& barcodeList, const QChe
   }
   QByteArray address = RequestAddress(form, storeapi::kLineItemPath);
 
-  const std::vector<std::u16string> rows = ListedRows(barcodeList);
-  const CollectedScans collected = CollectLineItems(rows);
-  const std::size_t unrecognised = rows.empty() ? 0 : rows.size() - 1 - collected.items.size();
+  const CollectedScans collected = CollectLineItems(rows, alreadySent);
+  const auto sentBefore = static_cast<std::size_t>(std::count(alreadySent.begin(), alreadySent.end(), true));
+  const std::size_t unrecognised = rows.empty() ? 0 : rows.size() - 1 - sentBefore - collected.items.size();
   log.Append(QString::fromStdU16String(collected.log));
   const std::vector<LineItem> items = sumUp.isChecked() ? SumUpLineItems(collected.items) : collected.items;
   const std::string body = CartBody(items);
@@ -186,6 +205,9 @@ void UploadCart(const ShopForm& form, const QListWidget& barcodeList, const QChe
     log.Append(QStringLiteral("\r\nStep 5: checking response from webshop[error]"));
     if (outcome.bodySent) {
       log.Append(AnswerMissingLine());
+      if (remembered && !toSend.empty()) {
+        scanner.RecordUnsure(toSend, form.shopAddress->text());
+      }
       prompts.Ask(AnswerMissingNotice());
     } else {
       prompts.Ask(FailureNotice(LoginWording::CartUpload, TransportFailure(outcome, exchange.address)));
@@ -207,24 +229,29 @@ void UploadCart(const ShopForm& form, const QListWidget& barcodeList, const QChe
   log.Append(QStringLiteral("\r\nStep 6: response from server obtained"));
   log.Append(QStringLiteral("\r\n[") + ShopText(outcome.response, context->token) + QStringLiteral("]"));
   const CartVerdict verdict = ExamineCartAnswer(outcome.response, ArticleNumbers(items));
+  log.Append(verdict.Incomplete() ? QStringLiteral("\r\nStep 7: add to cart [incomplete]")
+                                  : QStringLiteral("\r\nStep 7: add to cart [successful]"));
+  for (const CartMessage& message : verdict.messages) {
+    log.Append(CartMessageLine(message, context->token));
+  }
+  if (verdict.unreadable) {
+    log.Append(UnreadableCartLine());
+  }
+  // Remembered before anything else can go wrong: a second upload must not
+  // send what the shop took. An answer that cannot be read says nothing of
+  // which articles it took, so the user is asked before they go out again.
+  if (remembered && verdict.unreadable) {
+    scanner.RecordUnsure(toSend, form.shopAddress->text());
+  } else if (remembered) {
+    scanner.RecordOrdered(TakenScans(rows, toSend, RejectedArticles(verdict)), form.shopAddress->text());
+  }
+  desktop.OpenUrl(CheckoutPage(form));
   if (verdict.Incomplete()) {
-    log.Append(QStringLiteral("\r\nStep 7: add to cart [incomplete]"));
-    for (const CartMessage& message : verdict.messages) {
-      log.Append(CartMessageLine(message, context->token));
-    }
-    if (verdict.unreadable) {
-      log.Append(UnreadableCartLine());
-    }
     // The articles the shop took are in the cart; the others stay on the scanner.
-    desktop.OpenUrl(CheckoutPage(form));
     prompts.Ask(verdict.unreadable ? UnreadableCartNotice(verdict.messages, context->token)
                                    : IncompleteNotice(verdict.messages, context->token));
     return;
   }
-  log.Append(QStringLiteral("\r\nStep 7: add to cart [successful]"));
-  for (const CartMessage& notice : verdict.messages) {
-    log.Append(CartMessageLine(notice, context->token));
-  }
-  desktop.OpenUrl(CheckoutPage(form));
-  EraseSentBarcodes(scanner, prompts, barcodeList, form.shopAddress->text(), unrecognised);
+  EraseSentBarcodes(scanner, prompts, ExpectedScans{listed.serial, ShownScanRows(barcodeList)},
+                    form.shopAddress->text(), unrecognised);
 }

@@ -35,6 +35,7 @@ std::int32_t ReadQuantity(std::u16string_view field) {
 constexpr std::u16string_view kFirstLogLine = u"\r\nLoading scanned products:";
 constexpr std::u16string_view kTwelveDigitSuffix = u" -> gültiger Scan (12-stellig)";
 constexpr std::u16string_view kSevenDigitSuffix = u" -> gültiger Scan (7-stellig) | Menge 1";
+constexpr std::u16string_view kAlreadySentSuffix = u" -> bereits übertragen";
 // Room for a row's line beside the row itself: line break, index, brackets, suffix.
 constexpr std::size_t kLineOverhead = 64;
 
@@ -82,7 +83,7 @@ ClassifiedScan ClassifyScan(std::u16string_view row) {
   return {ScanClass::Invalid, std::nullopt};
 }
 
-CollectedScans CollectLineItems(std::span<const std::u16string> rows) {
+CollectedScans CollectLineItems(std::span<const std::u16string> rows, const std::vector<bool>& alreadySent) {
   CollectedScans collected;
   std::size_t logSize = kFirstLogLine.size();
   for (std::size_t i = 1; i < rows.size(); ++i) {
@@ -93,11 +94,15 @@ CollectedScans CollectLineItems(std::span<const std::u16string> rows) {
   collected.log = kFirstLogLine;
   for (std::size_t i = 1; i < rows.size(); ++i) {
     const std::u16string& row = rows[i];
-    ClassifiedScan scan = ClassifyScan(row);
     collected.log += u"\r\n [";
     AppendDecimal(collected.log, i);
     collected.log += u']';
     collected.log += row;
+    if (i < alreadySent.size() && alreadySent[i]) {
+      collected.log += kAlreadySentSuffix;
+      continue;
+    }
+    ClassifiedScan scan = ClassifyScan(row);
     AppendLogSuffix(collected.log, scan.scanClass, row.size());
     if (scan.item) {
       collected.items.push_back(std::move(*scan.item));

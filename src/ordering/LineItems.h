@@ -34,7 +34,10 @@ struct CollectedScans {
 };
 
 // rows: every row of the barcode list; row 0 is its header and never read.
-CollectedScans CollectLineItems(std::span<const std::u16string> rows);
+// alreadySent: per row, true for a row whose article the shop took before;
+// it gives no line item and its log line says so. Empty: none.
+CollectedScans CollectLineItems(std::span<const std::u16string> rows,
+                                const std::vector<bool>& alreadySent = {});
 
 // Lines of the same article number merged in order of first appearance.
 std::vector<LineItem> SumUpLineItems(std::span<const LineItem> collected);

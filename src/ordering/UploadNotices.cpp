@@ -67,14 +67,17 @@ QString CartMessageLine(const CartMessage& message, std::string_view token) {
 }
 
 Prompt IncompleteNotice(std::span<const CartMessage> messages, std::string_view token) {
-  return Prompt{.icon = PromptIcon::Warning,
-                .buttons = PromptButtons::Ok,
-                .caption = QStringLiteral("Nicht alle Artikel übernommen"),
-                .text = QStringLiteral("Der Webshop hat nicht alle Artikel so in den Warenkorb übernommen, "
-                                       "wie sie gesendet wurden:\r\n\r\n") +
-                        ProblemLines(messages, token) +
-                        QStringLiteral("\r\n\r\nDie übrigen Artikel liegen im Warenkorb. ") + kScansKept,
-                .topmost = true};
+  return Prompt{
+      .icon = PromptIcon::Warning,
+      .buttons = PromptButtons::Ok,
+      .caption = QStringLiteral("Nicht alle Artikel übernommen"),
+      .text = QStringLiteral("Der Webshop hat nicht alle Artikel so in den Warenkorb übernommen, "
+                             "wie sie gesendet wurden:\r\n\r\n") +
+              ProblemLines(messages, token) +
+              QStringLiteral("\r\n\r\nDie übrigen Artikel liegen im Warenkorb. ") + kScansKept +
+              QStringLiteral(" Beim nächsten Übertragen werden die übernommenen Artikel nicht erneut "
+                             "gesendet."),
+      .topmost = true};
 }
 
 QString UnreadableCartLine() {

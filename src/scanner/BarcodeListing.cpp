@@ -65,6 +65,7 @@ void ScannerLink::ListBarcodes(ListingMode mode) {
     }
   }
   file.reset();
+  TakeListedScans(head.serial, records.texts, progress);
 
   if (records.connectionLost) {
     ShowScannerStatus(kCommunicationError);
@@ -81,6 +82,7 @@ void ScannerLink::ListBarcodes(ListingMode mode) {
 void ScannerLink::FillList(ListingMode mode, std::int32_t count, const std::vector<QString>& barcodes) {
   QListWidget& list = *controls_.barcodeList;
   lastListedCount_ = count;
+  listed_ = ListedScans{};
   list.clear();
   list.addItem(ListingHeader(mode, count));
   for (const QString& barcode : barcodes) {
@@ -111,6 +113,10 @@ void ScannerLink::ShowStoredBarcodes(const StoredBarcodes& stored) {
     deviceSerial_ = stored.serial;
   }
   FillList(ListingMode::Refresh, stored.count, stored.texts);
+  if (stored.count > 0) {
+    WorkProgress progress(kReadingCaption, kCountingStep, WorkProgress::Cancel::NotOffered);
+    TakeListedScans(stored.serial, stored.texts, progress);
+  }
 }
 
 void ScannerLink::ReadScanner() { ListBarcodes(ListingMode::Read); }
@@ -143,13 +149,13 @@ void ScannerLink::ClearScanner() {
 }
 
 ScanErasure ScannerLink::EraseStoredBarcodes(const QString& reason,
-                                             const std::optional<QStringList>& expectedRows,
+                                             const std::optional<ExpectedScans>& expected,
                                              const QString& lead) {
   const HandlerScope scope(*this);
   WorkProgress progress(kReadingCaption, kCountingStep, WorkProgress::Cancel::Offered);
   ScanErasure erasure;
-  work_.Run(progress,
-            [&] { erasure = ReadJournalAndErase(library_, journal_, reason, expectedRows, progress); });
+  work_.Run(progress, [&] { erasure = ReadJournalAndErase(library_, journal_, reason, expected, progress); });
+  KeepOrdersAfterFailedErase(erasure);
   if (erasure.result == ScanErasure::Result::NotRead || erasure.result == ScanErasure::Result::NotJournaled ||
       erasure.result == ScanErasure::Result::StillScanning) {
     prompts_.Ask(NotErasedNotice(erasure, QString::fromStdString(journal_.Path().string()), lead));

@@ -18,7 +18,7 @@ bool ShowsRows(const std::vector<QString>& barcodes, const QStringList& rows) {
 }  // namespace
 
 ScanErasure ReadJournalAndErase(ScannerLibrary& library, const ScanJournal& journal, const QString& reason,
-                                const std::optional<QStringList>& expectedRows, WorkProgress& progress) {
+                                const std::optional<ExpectedScans>& expected, WorkProgress& progress) {
   ScanErasure erasure;
   for (int round = 0; round < kReadRounds; ++round) {
     erasure.stored = ReadStoredBarcodes(library, progress);
@@ -26,7 +26,13 @@ ScanErasure ReadJournalAndErase(ScannerLibrary& library, const ScanJournal& jour
       erasure.result = ScanErasure::Result::NotRead;
       return erasure;
     }
-    if (expectedRows && !ShowsRows(erasure.stored.texts, *expectedRows)) {
+    // Rows from another scanner must not erase this one, even when it holds
+    // the same barcodes; an empty list may come from any scanner that is empty.
+    if (expected && !expected->rows.isEmpty() && erasure.stored.serial != expected->serial) {
+      erasure.result = ScanErasure::Result::OtherScanner;
+      return erasure;
+    }
+    if (expected && !ShowsRows(erasure.stored.texts, expected->rows)) {
       erasure.result = ScanErasure::Result::OtherBarcodes;
       return erasure;
     }

@@ -11,11 +11,21 @@
 
 class WorkProgress;
 
+// What the barcode list showed when an erase was asked for: the serial of
+// the scanner its rows were read from (empty when none) and the rows as shown.
+struct ExpectedScans {
+  QString serial;
+  QStringList rows;
+};
+
 // What an erase of the scanner found and did.
 struct ScanErasure {
   enum class Result {
     // The fresh read failed, was cancelled or is not whole: nothing erased.
     NotRead,
+    // A scanner other than the one the list was read from answered: nothing
+    // erased.
+    OtherScanner,
     // The scanner holds other barcodes than expected: nothing erased.
     OtherBarcodes,
     // The journal could not be written: nothing erased.
@@ -34,11 +44,12 @@ struct ScanErasure {
 
 // The library sequence and the journal of an erase, for a worker thread:
 // reads the scanner in full, and only when that read is complete and, with
-// expectedRows, shows exactly those rows in that order (texts as the list
-// shows them), appends it to the journal with reason and erases the scanner
-// once the block is on the disk and a fresh count still matches it. A count
-// that changed meanwhile means new scans: they are read and journaled in the
-// next round, up to kReadRounds. The user may cancel until the erase.
+// expected, is the scanner the rows came from and shows exactly those rows in
+// that order (texts as the list shows them), appends it to the journal with
+// reason and erases the scanner once the block is on the disk and a fresh
+// count still matches it. A count that changed meanwhile means new scans:
+// they are read and journaled in the next round, up to kReadRounds. The user
+// may cancel until the erase.
 inline constexpr int kReadRounds = 3;
 ScanErasure ReadJournalAndErase(ScannerLibrary& library, const ScanJournal& journal, const QString& reason,
-                                const std::optional<QStringList>& expectedRows, WorkProgress& progress);
+                                const std::optional<ExpectedScans>& expected, WorkProgress& progress);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BarcodeTextFile.h"
+#include "OrderMemory.h"
 #include "ScanErasure.h"
 #include "ScanJournal.h"
 #include "ScannerControls.h"
@@ -17,6 +18,7 @@
 
 class BackgroundWork;
 class UserPrompts;
+class WorkProgress;
 
 // The scanner link of the main window: which COM ports carry a scanner, the
 // connection to one of them, and the listing, saving and clearing of the
@@ -63,15 +65,28 @@ class ScannerLink {
   // it again.
   void ClearScanner();
   // Reads the scanner afresh and, when that read is complete and, given
-  // expectedRows, shows exactly those rows, journals it with reason and
-  // erases the scanner. A failed read or journal is reported in the box
-  // "Scanner nicht gelöscht" after lead; the rest is the caller's to report.
-  ScanErasure EraseStoredBarcodes(const QString& reason, const std::optional<QStringList>& expectedRows,
+  // expected, is that scanner and shows exactly those rows, journals it with
+  // reason and erases the scanner. A failed read or journal is reported in
+  // the box "Scanner nicht gelöscht" after lead; the rest is the caller's to
+  // report. When the erase itself fails, the scans known as ordered are
+  // journaled as ordered again, since the erase block now stands before them.
+  ScanErasure EraseStoredBarcodes(const QString& reason, const std::optional<ExpectedScans>& expected,
                                   const QString& lead);
   // Fills the list from a complete fresh read, headed as "Scanner auslesen"
   // heads it; the text file is not written.
   void ShowStoredBarcodes(const StoredBarcodes& stored);
   void ShowScannerStatus(std::int32_t code);
+
+  // The scans the list shows and what the scan journal knows of them.
+  const ListedScans& Listed() const { return listed_; }
+  // Records that the shop at shopAddress took the listed scans at the
+  // indices, beside those it took before: journals an "ordered" block of all
+  // of them and shows them as ordered. A journal that cannot be written is
+  // reported in a box; false then.
+  bool RecordOrdered(const std::vector<std::size_t>& scans, const QString& shopAddress);
+  // Records that line items of the listed scans at the indices went to the
+  // shop at shopAddress without an answer: journals an "unsure" block.
+  bool RecordUnsure(const std::vector<std::size_t>& scans, const QString& shopAddress);
 
   std::int32_t CurrentPort() const { return currentPort_; }
   std::int32_t OpenedPort() const { return openedPort_; }
@@ -103,6 +118,11 @@ class ScannerLink {
   void HandleWaitingPortEvents();
   std::optional<BarcodeTextFile> OpenTextFile(ListingMode mode);
   void FillList(ListingMode mode, std::int32_t count, const std::vector<QString>& barcodes);
+  // After a listing filled the rows: looks the barcodes up in the journal.
+  void TakeListedScans(const QString& serial, const std::vector<QString>& barcodes, WorkProgress& progress);
+  void ShowOrders();
+  bool AppendOrderBlock(const QDateTime& time, const QString& reason, const std::vector<QString>& barcodes);
+  void KeepOrdersAfterFailedErase(const ScanErasure& erasure);
 
   struct WaitingPortEvent {
     PortEvent event;
@@ -130,4 +150,5 @@ class ScannerLink {
   QString savePath_;
   QString deviceSerial_;
   std::optional<std::int32_t> lastListedCount_;
+  ListedScans listed_;
 };

@@ -60,6 +60,7 @@ QString WhyNotErased(const ScanErasure& erasure, const QString& journalPath) {
           .arg(journalPath, SystemErrorText(erasure.journalError));
     case ScanErasure::Result::StillScanning:
       return QStringLiteral("Während des Löschens kamen immer wieder neue Scans hinzu.");
+    case ScanErasure::Result::OtherScanner:
     case ScanErasure::Result::OtherBarcodes:
     case ScanErasure::Result::Erased:
       break;

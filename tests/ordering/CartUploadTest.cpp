@@ -430,7 +430,8 @@ class CartUploadTest : public QObject {
                                 "sie gesendet wurden:\r\n\r\n") +
                      problems.join(QStringLiteral("\r\n")) +
                      QStringLiteral("\r\n\r\nDie übrigen Artikel liegen im Warenkorb. Der Scanner wurde "
-                                    "nicht gelöscht; die Scans bleiben darauf gespeichert."),
+                                    "nicht gelöscht; die Scans bleiben darauf gespeichert. Beim nächsten "
+                                    "Übertragen werden die übernommenen Artikel nicht erneut gesendet."),
                  true});
       QVERIFY(setup.library.Calls().empty());
       QCOMPARE(setup.window.Rows(), kExampleRows);

@@ -119,6 +119,22 @@ TEST(CollectLineItemsTest, HeaderIsNeverClassifiedAndRejectedRowsKeepTheirIndex)
   EXPECT_EQ(collected.items, expected);
 }
 
+// Rows whose articles the shop took before keep their index and give no
+// line item; the others are classified as ever.
+TEST(CollectLineItemsTest, RowsSentBeforeAreLoggedAndLeftOut) {
+  const std::vector<std::u16string> rows = {u"3 Barcode(s) gescannt:", u"123456700005", u"7654321", u"12345",
+                                            u"1111111"};
+  const CollectedScans collected = CollectLineItems(rows, {false, true, false, false, true});
+  EXPECT_EQ(collected.log,
+            u"\r\nLoading scanned products:"
+            u"\r\n [1]123456700005 -> bereits übertragen"
+            u"\r\n [2]7654321 -> gültiger Scan (7-stellig) | Menge 1"
+            u"\r\n [3]12345 -> ungültiger Scan (5-stellig)"
+            u"\r\n [4]1111111 -> bereits übertragen");
+  const std::vector<LineItem> expected = {{u"7654321", 1}};
+  EXPECT_EQ(collected.items, expected);
+}
+
 TEST(CollectLineItemsTest, IndexesBeyondNineAreWrittenInFull) {
   std::vector<std::u16string> rows(12, u"1234567");
   rows[11] = u"1";

@@ -45,38 +45,41 @@ class SentScansGuardTest : public QObject {
     QTest::addColumn<QString>("box");
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QStringList>("journal");
+    QTest::addColumn<QStringList>("ordered");
 
     const QStringList none;
+    const QStringList both = {"1234567", "7654321"};
     QTest::newRow("the same barcodes")
         << kListed << kListed << 0 << 0 << kSuccess << QStringList{"keine Barcodes gefunden"}
-        << QStringList{"1234567", "7654321"};
+        << QStringList{"1234567", "7654321"} << both;
     QTest::newRow("a TAB as the list shows it")
         << Records{Record::Text("12\t34567")} << Records{Record::Text("12\t34567")} << 0 << 0 << kSuccess
-        << QStringList{"keine Barcodes gefunden"} << QStringList{"12\t34567"};
+        << QStringList{"keine Barcodes gefunden"} << QStringList{"12\t34567"} << none;
     QTest::newRow("as many, but others")
         << kListed << Records{Record::Text("1234567"), Record::Text("9999999")} << 0 << 0 << kNotErased
-        << QStringList{"2 Barcode(s) ausgelesen", "1234567", "9999999"} << none;
+        << QStringList{"2 Barcode(s) ausgelesen", "1234567", "9999999"} << none << both;
     QTest::newRow("the same in another order")
         << kListed << Records{Record::Text("7654321"), Record::Text("1234567")} << 0 << 0 << kNotErased
-        << QStringList{"2 Barcode(s) ausgelesen", "7654321", "1234567"} << none;
+        << QStringList{"2 Barcode(s) ausgelesen", "7654321", "1234567"} << none << both;
     QTest::newRow("fewer") << kListed << Records{Record::Text("1234567")} << 0 << 0 << kNotErased
-                           << QStringList{"1 Barcode(s) ausgelesen", "1234567"} << none;
+                           << QStringList{"1 Barcode(s) ausgelesen", "1234567"} << none << both;
     QTest::newRow("a new scan") << kListed
                                 << Records{Record::Text("1234567"), Record::Text("7654321"),
                                            Record::Text("1111111")}
                                 << 0 << 0 << kNotErased
                                 << QStringList{"3 Barcode(s) ausgelesen", "1234567", "7654321", "1111111"}
-                                << none;
+                                << none << both;
     QTest::newRow("a record that cannot be read")
         << Records{Record::Text("1234567"), kUnreadable, Record::Text("7654321")}
         << Records{Record::Text("1234567"), kUnreadable, Record::Text("7654321")} << 0 << 0 << kNotErased
-        << QStringList{"3 Barcode(s) gescannt:", "1234567", "7654321"} << none;
+        << QStringList{"3 Barcode(s) gescannt:", "1234567", "7654321"} << none << both;
     // Once journaled, the erase was asked for: its failure follows the success box.
     QTest::newRow("the erase fails") << kListed << kListed << 0 << -7 << kSuccess
                                      << QStringList{"2 Barcode(s) ausgelesen", "1234567", "7654321"}
-                                     << QStringList{"1234567", "7654321"};
+                                     << QStringList{"1234567", "7654321"} << both;
     QTest::newRow("a failed count") << kListed << kListed << -1 << 0 << kNotErased
-                                    << QStringList{"2 Barcode(s) gescannt:", "1234567", "7654321"} << none;
+                                    << QStringList{"2 Barcode(s) gescannt:", "1234567", "7654321"} << none
+                                    << both;
   }
 
   void theScannerIsErasedOnlyWhenItHoldsWhatWasSent() {
@@ -87,6 +90,7 @@ class SentScansGuardTest : public QObject {
     QFETCH(QString, box);
     QFETCH(QStringList, rows);
     QFETCH(QStringList, journal);
+    QFETCH(QStringList, ordered);
     TestHttpsServer server;
     server.Answer("POST", kLoginTarget, {200, std::string(R"({"contextToken":")") + kToken + "\"}"});
     server.Answer("POST", kLineItemTarget, {200, "{}"});
@@ -135,19 +139,28 @@ class SentScansGuardTest : public QObject {
     QCOMPARE(window.prompts.SaveDialogsShown(), 0);
     QVERIFY(!QFile::exists(textFile));
 
-    const QString journalPath = window.folder.filePath(QStringLiteral("KVR_SCANS.LOG"));
-    if (!erased) {
-      QVERIFY(!QFile::exists(journalPath));
-      return;
+    // What the shop took is journaled first, whatever happens to the scanner
+    // then; an erase that fails is followed by it once more.
+    const auto block = [&window](const QString& reason, const QStringList& barcodes) {
+      QString lines;
+      for (const QString& barcode : barcodes) {
+        lines += barcode + QStringLiteral("\r\n");
+      }
+      return QStringLiteral("# \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d ") +
+             QRegularExpression::escape(QStringLiteral("serial 0A1B2C ") + reason + QLatin1Char(' ') +
+                                        window.shop.shopAddress->text() + QStringLiteral("\r\n") + lines);
+    };
+    QString blocks = block(QStringLiteral("ordered"), ordered);
+    if (erased) {
+      blocks += block(QStringLiteral("sent"), journal);
     }
-    const QString written = QString::fromUtf8(Contents(journalPath));
-    const QRegularExpression block(
-        QStringLiteral("\\A# \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d ") +
-        QRegularExpression::escape(QStringLiteral("serial 0A1B2C sent ") + window.shop.shopAddress->text() +
-                                   QStringLiteral("\r\n") + journal.join(QStringLiteral("\r\n")) +
-                                   QStringLiteral("\r\n")) +
-        QStringLiteral("\\z"));
-    QVERIFY2(block.match(written).hasMatch(), qPrintable(written));
+    if (clearResult != 0) {
+      blocks += block(QStringLiteral("ordered"), ordered);
+    }
+    const QString written =
+        QString::fromUtf8(Contents(window.folder.filePath(QStringLiteral("KVR_SCANS.LOG"))));
+    const QRegularExpression expected(QStringLiteral("\\A") + blocks + QStringLiteral("\\z"));
+    QVERIFY2(expected.match(written).hasMatch(), qPrintable(written));
   }
 };
 

@@ -1,0 +1,92 @@
+#include "OrderMemory.h"
+
+#include <QSet>
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+std::vector<std::size_t> Indices(std::size_t count) {
+  std::vector<std::size_t> indices(count);
+  std::iota(indices.begin(), indices.end(), std::size_t{0});
+  return indices;
+}
+
+bool IsOrdered(const JournalEntry& entry) { return entry.reason == JournalReason::Ordered; }
+
+}  // namespace
+
+std::size_t ScanOrders::OrderedCount() const {
+  return static_cast<std::size_t>(
+      std::count_if(orderedAt.begin(), orderedAt.end(), [](const auto& at) { return at.has_value(); }));
+}
+
+std::optional<std::vector<std::size_t>> FindInOrder(const std::vector<QString>& block,
+                                                    const std::vector<QString>& barcodes,
+                                                    const std::vector<std::size_t>& candidates) {
+  const QSet<QString> inBlock(block.begin(), block.end());
+  std::vector<std::size_t> found;
+  found.reserve(block.size());
+  for (const std::size_t scan : candidates) {
+    if (found.size() == block.size()) {
+      break;
+    }
+    if (barcodes[scan] == block[found.size()]) {
+      found.push_back(scan);
+    } else if (inBlock.contains(barcodes[scan])) {
+      // The shop took or rejected all scans of one article alike, so a
+      // barcode of the block cannot stand before it unfound: the scanner
+      // holds something else.
+      return std::nullopt;
+    }
+  }
+  if (found.size() != block.size()) {
+    return std::nullopt;
+  }
+  return found;
+}
+
+ScanOrders LookUpOrders(const std::vector<JournalEntry>& newestFirst, const std::vector<QString>& barcodes) {
+  ScanOrders orders;
+  orders.orderedAt.resize(barcodes.size());
+  const std::vector<std::size_t> all = Indices(barcodes.size());
+  const auto newestOrdered = std::find_if(newestFirst.begin(), newestFirst.end(), IsOrdered);
+  if (newestOrdered != newestFirst.end()) {
+    if (const auto found = FindInOrder(newestOrdered->barcodes, barcodes, all)) {
+      orders.shopAddress = newestOrdered->shopAddress;
+      for (const std::size_t scan : *found) {
+        orders.orderedAt[scan] = newestOrdered->time;
+      }
+      // Each ordered block holds every scan ordered until then; an older one
+      // tells when a scan was ordered first.
+      for (auto older = std::next(newestOrdered); older != newestFirst.end(); ++older) {
+        const auto olderFound =
+            IsOrdered(*older) ? FindInOrder(older->barcodes, barcodes, all) : std::nullopt;
+        for (const std::size_t scan : olderFound.value_or(std::vector<std::size_t>{})) {
+          if (orders.orderedAt[scan] && older->time < *orders.orderedAt[scan]) {
+            orders.orderedAt[scan] = older->time;
+          }
+        }
+      }
+    }
+  }
+  if (!newestFirst.empty() && newestFirst.front().reason == JournalReason::Unsure) {
+    const JournalEntry& unsure = newestFirst.front();
+    std::vector<std::size_t> notOrdered;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(notOrdered),
+                 [&orders](std::size_t scan) { return !orders.Ordered(scan); });
+    const auto found = FindInOrder(unsure.barcodes, barcodes, notOrdered);
+    if (found && !found->empty()) {
+      orders.unsure = UnsureTransfer{unsure.time, unsure.shopAddress, *found};
+    }
+  }
+  return orders;
+}
+
+QString GermanDate(const QDateTime& time) {
+  return time.toLocalTime().toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+QString GermanDateTime(const QDateTime& time) {
+  return time.toLocalTime().toString(QStringLiteral("dd.MM.yyyy, HH:mm"));
+}
