@@ -8,7 +8,7 @@
 #
 # Both count every thread of the process, the dynamic loader included.
 #
-#   bench/startup-instructions.sh [BUILD_DIR] [PROGRAM...]
+#   bench/startup-instructions.sh [BUILD_DIR] [[LABEL=]PROGRAM...]
 #
 # Each PROGRAM (another build of kvr-companion) adds a row. The program starts
 # with a settings folder that one start before has filled and an empty serial
@@ -66,10 +66,11 @@ read -r bareMap bareFrame <<<"$(count bare "$bare")"
 echo "| | to map | to 1st frame | to map / bare | to 1st frame / bare |"
 echo "|---|---:|---:|---:|---:|"
 row bare "$bareMap" "$bareFrame" "$bareMap" "$bareFrame"
-label=program
-for executable in "$program" "$@"; do
-  read -r toMap toFrame <<<"$(count "$(basename "$label")-$RANDOM" "$(realpath "$executable")")"
+index=0
+for named in "program=$program" "$@"; do
+  label=${named%%=*} executable=${named#*=}
+  [ "$named" = "${named#*=}" ] && label=$named
+  read -r toMap toFrame <<<"$(count "row$index" "$(realpath "$executable")")"
   row "$label" "$toMap" "$toFrame" "$bareMap" "$bareFrame"
-  label=${1:-}
-  shift || true
+  index=$((index + 1))
 done

@@ -18,7 +18,8 @@
 # serial folder. Each VARIANT adds a column:
 #   serial=DIR       the program with DIR as its serial folder (/dev: a UART
 #                    without a scanner makes the probe wait its whole time-out)
-#   program=PATH     another build of the program, e.g. one from before a change
+#   program=[LABEL=]PATH
+#                    another build of the program, e.g. one from before a change
 #   first-start      the program with a fresh settings folder each round
 #
 # Prints each round and a table of medians with each column's ratio to the
@@ -51,6 +52,10 @@ commands=("$bare" "program|$program|$work/empty-serial|settings")
 for variant in "$@"; do
   case $variant in
     serial=*) labels+=("serial ${variant#serial=}") commands+=("program|$program|${variant#serial=}|settings") ;;
+    program=*=*)
+      named=${variant#program=}
+      labels+=("${named%%=*}") commands+=("program|$(realpath "${named#*=}")|$work/empty-serial|settings")
+      ;;
     program=*) labels+=("${variant#program=}") commands+=("program|$(realpath "${variant#program=}")|$work/empty-serial|settings") ;;
     first-start) labels+=("first start") commands+=("program|$program|$work/empty-serial|fresh") ;;
     *) echo "unknown variant $variant" >&2; exit 2 ;;
