@@ -162,7 +162,7 @@ class StoredScanner final : public ScannerLibrary {
 class NoPrompts final : public UserPrompts {
  public:
   PromptAnswer Ask(const Prompt&) override { return PromptAnswer::Ok; }
-  std::optional<QString> AskSaveFileName() override { return std::nullopt; }
+  std::optional<QString> AskSaveFileName(const QString& /*folder*/) override { return std::nullopt; }
 };
 
 // "Scanner auslesen" of a full scanner, from the count to the greyed rows;
