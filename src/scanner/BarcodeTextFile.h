@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <optional>
 
 // The barcode text file, held exclusively while one listing appends to it.
@@ -21,7 +22,11 @@ class BarcodeTextFile {
   bool AppendLine(const QString& text);
 
  private:
-  explicit BarcodeTextFile(int fd) : fd_(fd) {}
+  // Both a descriptor and a Windows handle fit, and both mark "none" as -1.
+  using NativeHandle = std::intptr_t;
 
-  int fd_ = -1;
+  explicit BarcodeTextFile(NativeHandle handle) : handle_(handle) {}
+  void Close();
+
+  NativeHandle handle_ = -1;
 };

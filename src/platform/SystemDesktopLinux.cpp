@@ -1,8 +1,8 @@
-#include "QtDesktop.h"
+#include "SystemDesktop.h"
 
 #include <QDesktopServices>
 #include <QUrl>
 
-void QtDesktop::OpenUrl(const QString& address) {
+void SystemDesktop::OpenUrl(const QString& address) {
   QDesktopServices::openUrl(QUrl(address, QUrl::TolerantMode));
 }

@@ -25,39 +25,42 @@ std::optional<BarcodeTextFile> BarcodeTextFile::OpenForAppend(const QString& pat
   return BarcodeTextFile(fd);
 }
 
-BarcodeTextFile::BarcodeTextFile(BarcodeTextFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+BarcodeTextFile::BarcodeTextFile(BarcodeTextFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)) {}
 
 BarcodeTextFile& BarcodeTextFile::operator=(BarcodeTextFile&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-    fd_ = std::exchange(other.fd_, -1);
+    Close();
+    handle_ = std::exchange(other.handle_, -1);
   }
   return *this;
 }
 
-BarcodeTextFile::~BarcodeTextFile() {
-  if (fd_ >= 0) {
-    ::close(fd_);
+BarcodeTextFile::~BarcodeTextFile() { Close(); }
+
+void BarcodeTextFile::Close() {
+  if (handle_ >= 0) {
+    ::close(static_cast<int>(handle_));
+    handle_ = -1;
   }
 }
 
 bool BarcodeTextFile::AppendLine(const QString& text) {
+  const int fd = static_cast<int>(handle_);
   QByteArray line = text.toLatin1();
   line.append("\r\n");
-  const off_t start = ::lseek(fd_, 0, SEEK_CUR);
+  const off_t start = ::lseek(fd, 0, SEEK_CUR);
   const char* data = line.constData();
   qsizetype left = line.size();
   while (left > 0) {
-    const ssize_t written = ::write(fd_, data, static_cast<std::size_t>(left));
+    const ssize_t written = ::write(fd, data, static_cast<std::size_t>(left));
     if (written < 0 && errno == EINTR) {
       continue;
     }
     if (written <= 0) {
       // Part of a line would run into the next one written.
-      if (start >= 0 && ::ftruncate(fd_, start) == 0) {
-        ::lseek(fd_, start, SEEK_SET);
+      if (start >= 0 && ::ftruncate(fd, start) == 0) {
+        ::lseek(fd, start, SEEK_SET);
       }
       return false;
     }
