@@ -31,14 +31,17 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(QT_HOST_PATH /usr CACHE PATH "")
 set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake CACHE PATH "")
 
+# /usr/bin/wine prefers the 32-bit loader even for a 64-bit program, so a
+# 64-bit program is started with the 64-bit loader itself.
 if(KVR_WINDOWS_ARCH STREQUAL "i686")
   set(_kvr_winearch win32)
+  set(_kvr_wine wine)
 else()
   set(_kvr_winearch win64)
+  set(_kvr_wine /usr/lib/wine/wine64)
 endif()
-if(NOT KVR_WINEPREFIX)
-  set(KVR_WINEPREFIX ${CMAKE_BINARY_DIR}/wine)
-endif()
+set(KVR_WINE ${_kvr_wine} CACHE STRING "Wine's loader for the programs built here")
+set(KVR_WINEPREFIX ${CMAKE_BINARY_DIR}/wine CACHE PATH "The Wine prefix the tests run in")
 set(CMAKE_CROSSCOMPILING_EMULATOR
     ${CMAKE_COMMAND} -E env WINEPREFIX=${KVR_WINEPREFIX} WINEARCH=${_kvr_winearch} WINEDEBUG=-all
-    WINEDLLOVERRIDES=mscoree,mshtml= wine)
+    WINEDLLOVERRIDES=mscoree,mshtml= ${KVR_WINE})
