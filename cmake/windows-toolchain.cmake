@@ -41,7 +41,8 @@ else()
   set(_kvr_wine /usr/lib/wine/wine64)
 endif()
 set(KVR_WINE ${_kvr_wine} CACHE STRING "Wine's loader for the programs built here")
+set(KVR_WINEARCH ${_kvr_winearch} CACHE INTERNAL "The kind of Wine prefix the programs need")
 set(KVR_WINEPREFIX ${CMAKE_BINARY_DIR}/wine CACHE PATH "The Wine prefix the tests run in")
 set(CMAKE_CROSSCOMPILING_EMULATOR
-    ${CMAKE_COMMAND} -E env WINEPREFIX=${KVR_WINEPREFIX} WINEARCH=${_kvr_winearch} WINEDEBUG=-all
+    ${CMAKE_COMMAND} -E env WINEPREFIX=${KVR_WINEPREFIX} WINEARCH=${KVR_WINEARCH} WINEDEBUG=-all
     WINEDLLOVERRIDES=mscoree,mshtml= ${KVR_WINE})
