@@ -4,6 +4,7 @@
 #include <CIniFile.h>
 #include <SettingsKeys.h>
 #include <UserPrompts.h>
+#include <Utf8Path.h>
 
 #include <QComboBox>
 #include <QPushButton>
@@ -41,7 +42,7 @@ ScannerLink::ScannerLink(ScannerLibrary& library, UserPrompts& prompts, Backgrou
       controls_(controls),
       iniPath_(std::move(iniPath)),
       programFolder_(std::move(programFolder)),
-      journal_(std::filesystem::path(iniPath_).parent_path()) {
+      journal_(PathOfUtf8(iniPath_).parent_path()) {
   // Entries must mirror PortList; a typed text must never become one.
   controls_.portSelector->setInsertPolicy(QComboBox::NoInsert);
 }
