@@ -333,11 +333,13 @@ class BarcodeListingTest : public QObject {
     const QStringList listed{"2 Barcode(s) gescannt:", "A", "B"};
     QTest::newRow("No") << PromptAnswer::No << QStringList() << listed;
     QTest::newRow("Cancel") << PromptAnswer::Cancel << QStringList() << listed;
-    // Erased only after a read of everything it holds, then listed again.
+    // Erased only after a read of everything it holds and a count that
+    // still matches it, then listed again.
     QTest::newRow("Yes") << PromptAnswer::Yes
                          << QStringList({"CountStoredBarcodes()", "QueryDeviceStatus()",
                                          "ReadDeviceIdentity(9)", "QueryTextMode()", "QueryTrailerMode()",
                                          "ReadBarcodeRecord(0, 2501)", "ReadBarcodeRecord(1, 2501)",
+                                         "ReadBarcodeRecord(2, 2501)", "CountStoredBarcodes()",
                                          "ClearStoredBarcodes()", "CountStoredBarcodes()",
                                          "QueryDeviceStatus()"})
                          << QStringList({"keine Barcodes gefunden"});
@@ -383,6 +385,7 @@ class BarcodeListingTest : public QObject {
   void clearingCommunicationErrorClosesThePort() {
     StartWithOpenPort();
     library_.QueueClearResult(-1);
+    library_.QueueCount(2);
     library_.QueueCount(2);
     library_.QueueCount(-1);
 

@@ -61,23 +61,27 @@ class BarcodeTextFileTest : public QObject {
     QTest::addColumn<int>("trailerMode");
     QTest::addColumn<std::vector<Record>>("records");
     QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QStringList>("boxes");
     QTest::newRow("raw bytes, TAB kept")
         << 1 << 0
         << std::vector<Record>{Record::Text("4006381333931"), Record::Text("M\xE4rz\tB"), Record::Empty()}
-        << QByteArray("4006381333931\r\nM\xE4rz\tB\r\n");
+        << QByteArray("4006381333931\r\nM\xE4rz\tB\r\n") << QStringList();
     QTest::newRow("text mode 0") << 0 << 0 << std::vector<Record>{Record::Text("A"), Record::Text("B")}
-                                 << QByteArray("\r\n\r\n");
+                                 << QByteArray("\r\n\r\n") << QStringList();
     QTest::newRow("trailer and zero byte")
         << 1 << 1 << std::vector<Record>{Record::Text(std::string("AB\0D5678tttt", 12))}
-        << QByteArray("      AB\r\n");
+        << QByteArray("      AB\r\n") << QStringList();
+    // Written as far as it was read; the warning says it is not whole.
     QTest::newRow("longer than a line buffer") << 1 << 0 << std::vector<Record>{OversizeRecord()}
-                                               << QByteArray(ScannerLibrary::kRecordSize - 2, 'x') + "\r\n";
+                                               << QByteArray(ScannerLibrary::kRecordSize - 2, 'x') + "\r\n"
+                                               << QStringList({"Nicht alle Barcodes gelesen"});
   }
   void lines() {
     QFETCH(int, textMode);
     QFETCH(int, trailerMode);
     QFETCH(std::vector<Record>, records);
     QFETCH(QByteArray, contents);
+    QFETCH(QStringList, boxes);
     library_.SetRecords(records);
     library_.SetTextMode(textMode);
     library_.SetTrailerMode(trailerMode);
@@ -87,7 +91,11 @@ class BarcodeTextFileTest : public QObject {
     harness_->link->ReadScanner();
 
     QCOMPARE(Contents(path), contents);
-    QVERIFY(harness_->prompts.Shown().empty());
+    QStringList shown;
+    for (const Prompt& prompt : harness_->prompts.Shown()) {
+      shown.append(prompt.caption);
+    }
+    QCOMPARE(shown, boxes);
   }
 
   void startUpListingWritesNoFile() {

@@ -143,8 +143,10 @@ class ScannerHotPlugTest : public QObject {
     // The hang-up ends the listing at the record it hit: the rows read stay
     // and the count stands.
     QCOMPARE(harness_->Rows(), QStringList({"3 Barcode(s) gescannt:", "a"}));
+    ListedRecords unread;
+    unread.unread = 2;
     QCOMPARE(harness_->prompts.ShownTexts(),
-             QStringList({"Communication error!", IncompleteListingNotice(2, 3).text}));
+             QStringList({"Communication error!", IncompleteListingNotice(unread, 3).text}));
     QVERIFY(harness_->portSelector->isEnabled());
     QCOMPARE(harness_->link->OpenedPort(), -1);
     QVERIFY(scanners_[2]->WaitForExit(std::chrono::seconds(10)).has_value());

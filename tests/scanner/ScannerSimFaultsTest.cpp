@@ -3,6 +3,7 @@
 
 #include <QtTest>
 #include <functional>
+#include <type_traits>
 
 #include "LinkHarness.h"
 
@@ -61,7 +62,7 @@ class HookedLibrary final : public ScannerLibrary {
 
  private:
   template <typename Call>
-  auto Hooked(const Call& call) {
+  std::invoke_result_t<const Call&> Hooked(const Call& call) {
     if (beforeCall) {
       beforeCall();
     }
