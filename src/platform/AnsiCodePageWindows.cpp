@@ -33,7 +33,8 @@ QString ToUnicode(QByteArrayView bytes) {
     return {};
   }
   QString unicode(length, QChar::Null);
-  MultiByteToWideChar(CP_THREAD_ACP, 0, text.data(), size, reinterpret_cast<wchar_t*>(unicode.data()), length);
+  MultiByteToWideChar(CP_THREAD_ACP, 0, text.data(), size, reinterpret_cast<wchar_t*>(unicode.data()),
+                      length);
   return unicode;
 }
 

@@ -20,7 +20,9 @@ std::int32_t AbsentScannerLibrary::CountStoredBarcodes() { return kCommunication
 
 std::int32_t AbsentScannerLibrary::QueryDeviceStatus(std::uint8_t*) { return kCommunicationError; }
 
-std::int32_t AbsentScannerLibrary::ReadDeviceIdentity(std::uint8_t*, std::int32_t) { return kCommunicationError; }
+std::int32_t AbsentScannerLibrary::ReadDeviceIdentity(std::uint8_t*, std::int32_t) {
+  return kCommunicationError;
+}
 
 std::int32_t AbsentScannerLibrary::QueryTextMode() { return kCommunicationError; }
 

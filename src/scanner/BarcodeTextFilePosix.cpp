@@ -1,5 +1,3 @@
-#include "BarcodeTextFile.h"
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -7,6 +5,8 @@
 #include <QFile>
 #include <cerrno>
 #include <utility>
+
+#include "BarcodeTextFile.h"
 
 std::optional<BarcodeTextFile> BarcodeTextFile::OpenForAppend(const QString& path) {
   const QByteArray name = QFile::encodeName(path);

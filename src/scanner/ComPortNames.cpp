@@ -6,7 +6,9 @@ namespace {
 
 constexpr std::u16string_view kComPrefix = u"COM";
 
-char16_t UpperAscii(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; }
+char16_t UpperAscii(char16_t c) {
+  return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
+}
 
 bool StartsWithComInAnyCase(std::u16string_view name) {
   if (name.size() < kComPrefix.size()) {

@@ -1,5 +1,3 @@
-#include "ScanJournal.h"
-
 #include <FileIo.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,6 +5,8 @@
 
 #include <cerrno>
 #include <cstdio>
+
+#include "ScanJournal.h"
 
 namespace {
 

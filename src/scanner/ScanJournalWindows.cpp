@@ -19,8 +19,9 @@ struct OpenedJournal {
 };
 
 fileio::UniqueFd OpenOrCreate(const std::filesystem::path& path) {
-  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
-                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const HANDLE handle =
+      CreateFileW(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   return fileio::UniqueFd(handle == INVALID_HANDLE_VALUE ? fileio::kNoHandle
                                                          : reinterpret_cast<fileio::NativeHandle>(handle));
 }
@@ -92,8 +93,9 @@ int ScanJournal::Append(const QByteArray& block) const {
   if (!MoveTo(HandleOf(file), journal.size)) {
     return LastError();
   }
-  const int error =
-      fileio::WriteAll(file, block.constData(), static_cast<std::size_t>(block.size())) ? sync_(file) : LastError();
+  const int error = fileio::WriteAll(file, block.constData(), static_cast<std::size_t>(block.size()))
+                        ? sync_(file)
+                        : LastError();
   if (error != 0) {
     // A torn block would read as scans that were never erased.
     if (MoveTo(HandleOf(file), journal.size) && SetEndOfFile(HandleOf(file))) {

@@ -53,7 +53,9 @@ class Vtx5DllLibrary final : public ScannerLibrary {
   std::int32_t OpenPort(std::int32_t port) override { return operations_.openPort(port); }
   std::int32_t ClosePort(std::int32_t port) override { return operations_.closePort(port); }
   std::int32_t CountStoredBarcodes() override { return operations_.countStoredBarcodes(); }
-  std::int32_t QueryDeviceStatus(std::uint8_t* status) override { return operations_.queryDeviceStatus(status); }
+  std::int32_t QueryDeviceStatus(std::uint8_t* status) override {
+    return operations_.queryDeviceStatus(status);
+  }
   std::int32_t ReadDeviceIdentity(std::uint8_t* identity, std::int32_t size) override {
     return operations_.readDeviceIdentity(identity, size);
   }
@@ -115,9 +117,11 @@ Prompt UnloadableLibraryNotice(const std::wstring& folder, DWORD error) {
   Prompt notice;
   notice.icon = PromptIcon::Warning;
   notice.caption = QStringLiteral("Scanner-Bibliothek unbrauchbar");
-  notice.text = QStringLiteral("Die Scanner-Bibliothek VTX5.dll im Programmordner\r\n") + TextOfFolder(folder) +
-                QStringLiteral("\r\nlässt sich nicht laden (Windows-Fehler %1). Vielleicht passt sie nicht zu "
-                               "diesem Programm (32 oder 64 Bit) oder sie ist beschädigt.")
+  notice.text = QStringLiteral("Die Scanner-Bibliothek VTX5.dll im Programmordner\r\n") +
+                TextOfFolder(folder) +
+                QStringLiteral(
+                    "\r\nlässt sich nicht laden (Windows-Fehler %1). Vielleicht passt sie nicht zu "
+                    "diesem Programm (32 oder 64 Bit) oder sie ist beschädigt.")
                     .arg(error) +
                 WithoutScannerAdvice();
   return notice;
@@ -132,7 +136,8 @@ Prompt MissingOperationsNotice(const std::wstring& folder, std::vector<std::uint
   Prompt notice;
   notice.icon = PromptIcon::Warning;
   notice.caption = QStringLiteral("Scanner-Bibliothek unbrauchbar");
-  notice.text = QStringLiteral("Der Scanner-Bibliothek VTX5.dll im Programmordner\r\n") + TextOfFolder(folder) +
+  notice.text = QStringLiteral("Der Scanner-Bibliothek VTX5.dll im Programmordner\r\n") +
+                TextOfFolder(folder) +
                 (ordinals.size() == 1 ? QStringLiteral("\r\nfehlt die Funktion mit der Nummer %1.")
                                       : QStringLiteral("\r\nfehlen die Funktionen mit den Nummern %1."))
                     .arg(numbers.join(QStringLiteral(", "))) +

@@ -68,7 +68,8 @@ class SerialPortWatcher::Source final : public QAbstractNativeEventFilter {
       // Handled once the window procedure has returned: the sender waits
       // for it, and a handler may run a local event loop.
       QMetaObject::invokeMethod(
-          &owner_, [owner = &owner_, change = *change] { emit owner->PortChanged(change.event, change.portName); },
+          &owner_,
+          [owner = &owner_, change = *change] { emit owner->PortChanged(change.event, change.portName); },
           Qt::QueuedConnection);
     }
     return false;

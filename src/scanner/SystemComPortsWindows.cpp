@@ -18,8 +18,8 @@ namespace {
 using OpenDevRegKeyFunction = HKEY(WINAPI*)(HDEVINFO, PSP_DEVINFO_DATA, DWORD, DWORD, DWORD, REGSAM);
 using ClassGuidsFromNameFunction = BOOL(WINAPI*)(PCWSTR, LPGUID, DWORD, PDWORD);
 using GetClassDevsFunction = HDEVINFO(WINAPI*)(const GUID*, PCWSTR, HWND, DWORD);
-using GetDeviceRegistryPropertyFunction = BOOL(WINAPI*)(HDEVINFO, PSP_DEVINFO_DATA, DWORD, PDWORD, PBYTE, DWORD,
-                                                        PDWORD);
+using GetDeviceRegistryPropertyFunction = BOOL(WINAPI*)(HDEVINFO, PSP_DEVINFO_DATA, DWORD, PDWORD, PBYTE,
+                                                        DWORD, PDWORD);
 using DestroyDeviceInfoListFunction = BOOL(WINAPI*)(HDEVINFO);
 using EnumDeviceInfoFunction = BOOL(WINAPI*)(HDEVINFO, DWORD, PSP_DEVINFO_DATA);
 
@@ -96,7 +96,8 @@ class RegistryKey {
 
 std::u16string U16(const wchar_t* text, std::size_t length) { return std::u16string(text, text + length); }
 
-std::optional<std::int32_t> PortOfDevice(const DeviceSetup& setup, HDEVINFO devices, SP_DEVINFO_DATA& device) {
+std::optional<std::int32_t> PortOfDevice(const DeviceSetup& setup, HDEVINFO devices,
+                                         SP_DEVINFO_DATA& device) {
   const HKEY key = setup.openDevRegKey(devices, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
   if (key == nullptr || key == INVALID_HANDLE_VALUE) {
     return std::nullopt;

@@ -4,12 +4,15 @@
 
 namespace {
 
+// ERROR_DISK_QUOTA_EXCEEDED, which MinGW's headers lack.
+constexpr DWORD kDiskQuotaExceeded = 1295;
+
 // The system's own text, in the language of the user's Windows.
 QString MessageOfError(DWORD error) {
   wchar_t* text = nullptr;
-  const DWORD length =
-      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                     nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   if (length == 0 || text == nullptr) {
     return {};
   }
@@ -25,7 +28,7 @@ QString SystemErrorText(int error) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
       return QStringLiteral("der Datenträger ist voll");
-    case ERROR_DISK_QUOTA_EXCEEDED:
+    case kDiskQuotaExceeded:
       return QStringLiteral("das Speicherkontingent ist erschöpft");
     case ERROR_FILE_TOO_LARGE:
       return QStringLiteral("die Datei ist zu groß");

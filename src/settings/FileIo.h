@@ -82,8 +82,8 @@ int SyncToDisk(NativeHandle fd);
 // gave for path; on Linux the new file takes over the group, mode and access
 // ACL of an old one that was read, so that a write by one account keeps the
 // file open to the others. A link at the path is replaced, never followed.
-bool ReplaceFileContent(const std::string& path, const std::string& content, const ReadResult& old, mode_t newFileMode,
-                        const SyncFile& sync);
+bool ReplaceFileContent(const std::string& path, const std::string& content, const ReadResult& old,
+                        mode_t newFileMode, const SyncFile& sync);
 
 // An exclusive lock on a folder itself, taken by every process of every
 // account before it changes the shared files in it; held while the object

@@ -1,5 +1,3 @@
-#include "FileIo.h"
-
 #include <fcntl.h>
 #include <sys/acl.h>
 #include <sys/file.h>
@@ -10,6 +8,8 @@
 #include <filesystem>
 #include <thread>
 #include <tuple>
+
+#include "FileIo.h"
 
 namespace fileio {
 namespace {
@@ -115,8 +115,8 @@ void RemoveStaleTempsBeside(const std::string& path, std::chrono::seconds minimu
   }
 }
 
-bool ReplaceFileContent(const std::string& path, const std::string& content, const ReadResult& old, mode_t newFileMode,
-                        const SyncFile& sync) {
+bool ReplaceFileContent(const std::string& path, const std::string& content, const ReadResult& old,
+                        mode_t newFileMode, const SyncFile& sync) {
   std::string tempPath;
   UniqueFd fd = CreateTempBeside(path, newFileMode, tempPath);
   if (!fd.Valid()) return false;

@@ -62,9 +62,9 @@ NativeHandle UniqueFd::Release() {
 ReadResult ReadRegularFile(const std::string& path) {
   ReadResult result;
   const std::wstring name = widetext::Widen(path);
-  const UniqueFd file =
-      OwnHandle(CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  const UniqueFd file = OwnHandle(CreateFileW(name.c_str(), GENERIC_READ,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!file.Valid()) {
     const DWORD error = GetLastError();
     const bool missing = name.empty() || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
@@ -137,7 +137,8 @@ void RemoveStaleTempsBeside(const std::string& path, std::chrono::seconds minimu
   GetSystemTimeAsFileTime(&now);
   const long long oldest = UnitsOf(now) - minimumAge.count() * kFileTimeUnitsPerSecond;
   do {
-    const bool regular = (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+    const bool regular =
+        (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
     if (regular && IsTempNameOf(widetext::Narrow(found.cFileName), fileName) &&
         UnitsOf(found.ftLastWriteTime) < oldest) {
       DeleteFileW((folder / found.cFileName).c_str());
@@ -149,8 +150,8 @@ void RemoveStaleTempsBeside(const std::string& path, std::chrono::seconds minimu
 // Renaming over the old file replaces a link at the path, never its target.
 // The access list comes from the folder, so old and newFileMode are not
 // needed.
-bool ReplaceFileContent(const std::string& path, const std::string& content, const ReadResult&, mode_t newFileMode,
-                        const SyncFile& sync) {
+bool ReplaceFileContent(const std::string& path, const std::string& content, const ReadResult&,
+                        mode_t newFileMode, const SyncFile& sync) {
   std::string tempPath;
   UniqueFd file = CreateTempBeside(path, newFileMode, tempPath);
   if (!file.Valid()) return false;
@@ -168,7 +169,9 @@ bool ReplaceFileContent(const std::string& path, const std::string& content, con
   return true;
 }
 
-int SyncToDisk(NativeHandle fd) { return FlushFileBuffers(HandleOf(fd)) ? 0 : static_cast<int>(GetLastError()); }
+int SyncToDisk(NativeHandle fd) {
+  return FlushFileBuffers(HandleOf(fd)) ? 0 : static_cast<int>(GetLastError());
+}
 
 FolderLock::FolderLock(const std::filesystem::path& folder, std::chrono::milliseconds patience) {
   const std::filesystem::path named = folder.empty() ? std::filesystem::path(L".") : folder;
@@ -184,12 +187,13 @@ FolderLock::FolderLock(const std::filesystem::path& folder, std::chrono::millise
   const std::wstring lockFile = (named / kLockFileName).wstring();
   constexpr DWORD kSharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   constexpr DWORD kFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
-  UniqueFd file = OwnHandle(
-      CreateFileW(lockFile.c_str(), GENERIC_READ | GENERIC_WRITE, kSharing, nullptr, OPEN_ALWAYS, kFlags, nullptr));
+  UniqueFd file = OwnHandle(CreateFileW(lockFile.c_str(), GENERIC_READ | GENERIC_WRITE, kSharing, nullptr,
+                                        OPEN_ALWAYS, kFlags, nullptr));
   // Another account's lock file may be read-only to this one; a handle for
   // reading locks all the same.
   if (!file.Valid() && GetLastError() == ERROR_ACCESS_DENIED) {
-    file = OwnHandle(CreateFileW(lockFile.c_str(), GENERIC_READ, kSharing, nullptr, OPEN_EXISTING, kFlags, nullptr));
+    file = OwnHandle(
+        CreateFileW(lockFile.c_str(), GENERIC_READ, kSharing, nullptr, OPEN_EXISTING, kFlags, nullptr));
   }
   if (!file.Valid()) {
     error_ = static_cast<int>(GetLastError());

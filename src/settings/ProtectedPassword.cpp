@@ -4,7 +4,9 @@
 
 PasswordProtector::PasswordProtector(std::filesystem::path keyFile) : keyFile_(std::move(keyFile)) {}
 
-bool PasswordProtector::IsProtected(const std::string& stored) { return stored_password::IsProtected(stored); }
+bool PasswordProtector::IsProtected(const std::string& stored) {
+  return stored_password::IsProtected(stored);
+}
 
 std::string PasswordProtector::Protect(const std::string& clearText) {
   const std::optional<std::vector<unsigned char>> sealed = Seal(clearText);

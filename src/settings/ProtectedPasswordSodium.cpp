@@ -1,5 +1,3 @@
-#include "ProtectedPassword.h"
-
 #include <fcntl.h>
 #include <pwd.h>
 #include <sodium.h>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "FileIo.h"
+#include "ProtectedPassword.h"
 
 namespace {
 

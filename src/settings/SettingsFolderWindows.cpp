@@ -42,7 +42,8 @@ void OpenToAllUsers(HANDLE folder) {
   const LocalMemory security(descriptor);
   const AccessList newList = AccessListOpenToAllUsers(oldList);
   if (newList) {
-    SetSecurityInfo(folder, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, newList.get(), nullptr);
+    SetSecurityInfo(folder, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, newList.get(),
+                    nullptr);
   }
 }
 
@@ -51,8 +52,9 @@ bool CreateForAllUsers(const std::wstring& path) {
     return false;
   }
   // The folder itself, never what a link swapped in meanwhile would reach.
-  const Handle folder = OwnHandle(CreateFileW(path.c_str(), READ_CONTROL | WRITE_DAC, 0, nullptr, OPEN_EXISTING,
-                                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  const Handle folder =
+      OwnHandle(CreateFileW(path.c_str(), READ_CONTROL | WRITE_DAC, 0, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!folder) {
     return false;
   }

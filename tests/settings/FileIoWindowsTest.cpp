@@ -1,17 +1,18 @@
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "CIniFile.h"
 #include "FileIo.h"
+#include "LinkedFolderWindows.h"
 #include "WindowsTempFolder.h"
 
 namespace {
@@ -51,7 +52,8 @@ fs::path PathOfHandle(fileio::NativeHandle handle) {
 
 // Makes a link, or says why the system cannot: Wine, for one, makes none.
 bool MakeLink(const fs::path& link, const fs::path& target, DWORD flags) {
-  return CreateSymbolicLinkW(link.c_str(), target.c_str(), flags | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
+  return CreateSymbolicLinkW(link.c_str(), target.c_str(),
+                             flags | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
          GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
@@ -70,7 +72,8 @@ TEST_F(FileIoWindowsTest, AWriteReplacesOneLineAndKeepsEveryOtherByte) {
   CIniFile ini;
   ini.SetFileName(Utf8(settings_));
   ASSERT_TRUE(ini.WriteString("USERNAME_INPUT", "Praxis M\xC3\xBCller"));
-  EXPECT_EQ(ReadBytes(settings_), "; Praxis\r\n[GLOBAL]\r\nUSERNAME_INPUT=Praxis M\xC3\xBCller\r\nTIMEOUT=250\r\n");
+  EXPECT_EQ(ReadBytes(settings_),
+            "; Praxis\r\n[GLOBAL]\r\nUSERNAME_INPUT=Praxis M\xC3\xBCller\r\nTIMEOUT=250\r\n");
   EXPECT_EQ(ini.GetString("USERNAME_INPUT"), "Praxis M\xC3\xBCller");
   EXPECT_EQ(ini.GetInt("TIMEOUT", 1000), 250);
 
@@ -192,11 +195,13 @@ TEST_F(FileIoWindowsTest, ALinkInTheLockFilesPlaceIsRefused) {
 }
 
 TEST_F(FileIoWindowsTest, ALinkInTheFoldersPlaceIsRefused) {
-  const fs::path linked = temporary_.Path() / L"verlinkt";
-  if (!MakeLink(linked, folder_, SYMBOLIC_LINK_FLAG_DIRECTORY)) {
-    GTEST_SKIP() << "this system makes no links";
+  const std::optional<fs::path> shared = SharedFolderWithLinkedCompany(temporary_.Path());
+  if (!shared) {
+    GTEST_SKIP() << "this system makes no folder links";
   }
-  EXPECT_FALSE(fileio::FolderLock(linked).Held());
+  const fileio::FolderLock lock(*shared / L"veldmark");
+  EXPECT_FALSE(lock.Held());
+  EXPECT_EQ(lock.Error(), static_cast<int>(ERROR_CANT_ACCESS_FILE));
 }
 
 }  // namespace

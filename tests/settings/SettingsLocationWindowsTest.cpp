@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "LinkedFolderWindows.h"
 #include "SettingsLocation.h"
 #include "UsersAccessList.h"
 #include "WindowsTempFolder.h"
@@ -31,15 +33,16 @@ struct Grant {
 Grant UsersGrantIn(const ACL* list) {
   SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
   PSID users = nullptr;
-  AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS, 0, 0, 0, 0, 0,
-                           0, &users);
+  AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS, 0, 0, 0, 0,
+                           0, 0, &users);
   const std::unique_ptr<void, decltype(&FreeSid)> ownedSid(users, &FreeSid);
   Grant grant;
   for (DWORD i = 0; list != nullptr && i < list->AceCount; ++i) {
     void* entry = nullptr;
     if (!GetAce(const_cast<ACL*>(list), i, &entry)) continue;
     const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
-    if (allowed->Header.AceType != ACCESS_ALLOWED_ACE_TYPE || (allowed->Header.AceFlags & INHERITED_ACE) != 0 ||
+    if (allowed->Header.AceType != ACCESS_ALLOWED_ACE_TYPE ||
+        (allowed->Header.AceFlags & INHERITED_ACE) != 0 ||
         !EqualSid(const_cast<DWORD*>(&allowed->SidStart), users)) {
       continue;
     }
@@ -67,8 +70,9 @@ bool SystemKeepsAccessLists(const fs::path& scratch) {
   fs::create_directory(scratch);
   const AccessList list = AccessListOpenToAllUsers(nullptr);
   return list &&
-         SetNamedSecurityInfoW(const_cast<wchar_t*>(scratch.c_str()), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                               nullptr, nullptr, list.get(), nullptr) == ERROR_SUCCESS &&
+         SetNamedSecurityInfoW(const_cast<wchar_t*>(scratch.c_str()), SE_FILE_OBJECT,
+                               DACL_SECURITY_INFORMATION, nullptr, nullptr, list.get(),
+                               nullptr) == ERROR_SUCCESS &&
          UsersGrantOf(scratch).found;
 }
 
@@ -135,14 +139,16 @@ TEST_F(SettingsLocationWindowsTest, FirstStartCreatesBothFoldersOpenToAllUsers) 
     const Grant grant = UsersGrantOf(folder);
     ASSERT_TRUE(grant.found) << folder;
     EXPECT_TRUE(GrantsFullAccess(grant.access)) << folder << " access " << std::hex << grant.access;
-    EXPECT_EQ(grant.flags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE), OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE)
+    EXPECT_EQ(grant.flags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE),
+              OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE)
         << folder;
   }
 }
 
 TEST_F(SettingsLocationWindowsTest, ExistingFoldersAreUsedAsTheyAre) {
   fs::create_directories(shared_ / kAppFolders);
-  EXPECT_EQ(ResolveSettingsPath(Utf8(program_), Utf8(shared_)), Utf8(shared_ / kAppFolders / L"KVR_APPL.INI"));
+  EXPECT_EQ(ResolveSettingsPath(Utf8(program_), Utf8(shared_)),
+            Utf8(shared_ / kAppFolders / L"KVR_APPL.INI"));
   EXPECT_FALSE(UsersGrantOf(shared_ / L"veldmark").found);
   EXPECT_FALSE(UsersGrantOf(shared_ / kAppFolders).found);
 }
@@ -158,14 +164,11 @@ TEST_F(SettingsLocationWindowsTest, AFileInAFoldersPlaceLeavesTheSettingsInThePr
 }
 
 TEST_F(SettingsLocationWindowsTest, ALinkInAFoldersPlaceLeavesTheSettingsInTheProgramFolder) {
-  const fs::path elsewhere = folder_.Path() / L"elsewhere";
-  fs::create_directories(elsewhere / L"KVR Companion Application");
-  // Wine, for one, reports success and makes nothing.
-  if (!CreateSymbolicLinkW((shared_ / L"veldmark").c_str(), elsewhere.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) ||
-      GetFileAttributesW((shared_ / L"veldmark").c_str()) == INVALID_FILE_ATTRIBUTES) {
+  const std::optional<fs::path> shared = SharedFolderWithLinkedCompany(folder_.Path());
+  if (!shared) {
     GTEST_SKIP() << "this system makes no folder links";
   }
-  EXPECT_EQ(ResolveSettingsPath(Utf8(program_), Utf8(shared_)), fallback_);
+  EXPECT_EQ(ResolveSettingsPath(Utf8(program_), Utf8(*shared)), fallback_);
 }
 
 TEST_F(SettingsLocationWindowsTest, WithoutASharedFolderTheSettingsLieInTheProgramFolder) {

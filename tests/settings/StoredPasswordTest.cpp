@@ -56,8 +56,8 @@ TEST_P(StoredPasswordRejectionTest, ValueIsNoProtectedBytes) {
 INSTANTIATE_TEST_SUITE_P(Values, StoredPasswordRejectionTest,
                          testing::Values("dpapi1:", "dpapi1:Zg=", "dpapi1:Zg", "dpapi1:Zh==", "dpapi1:Zm9=",
                                          "dpapi1:Z===", "dpapi1:====", "dpapi1:Zm9v\r\n", "dpapi1:Zm 9v",
-                                         "dpapi1:Zm9-", "dpapi1:Zm9_", "dpapi1:=Zm9", "dpapi1:Zg==Zg==",
-                                         "DPAPI1:Zm9v", "Zm9v", ""));
+                                         "dpapi1:Zm9-", "dpapi1:Zm9_", "dpapi1:=Zm9",
+                                         "dpapi1:Zg==Zg==", "DPAPI1:Zm9v", "Zm9v", ""));
 
 TEST(StoredPassword, OnlyTheExactPrefixMarksAProtectedValue) {
   EXPECT_TRUE(stored_password::IsProtected("dpapi1:"));

@@ -1,5 +1,4 @@
 #include "PortDevice.h"
-
 #include "SerialPortNames.h"
 
 namespace vtx5 {

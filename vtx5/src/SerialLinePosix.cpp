@@ -1,5 +1,3 @@
-#include "SerialLine.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -7,6 +5,8 @@
 
 #include <cerrno>
 #include <utility>
+
+#include "SerialLine.h"
 
 namespace vtx5 {
 namespace {

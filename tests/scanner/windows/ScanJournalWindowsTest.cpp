@@ -1,11 +1,12 @@
-#include <windows.h>
-
 #include <FileIo.h>
 #include <ScanJournal.h>
 #include <ScannerNotices.h>
 #include <WindowsTempFolder.h>
 #include <gtest/gtest.h>
+#include <windows.h>
 
+#include <QDateTime>
+#include <QTimeZone>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -90,7 +91,8 @@ TEST_F(ScanJournalWindowsTest, AFullJournalMovesAsideBeforeTheNextBlock) {
 TEST_F(ScanJournalWindowsTest, FailuresAreNamedInWords) {
   fs::create_directory(folder_.Path() / L"KVR_SCANS.LOG");
   int error = ScanJournal(folder_.Path()).Append(Block("A"));
-  EXPECT_EQ(SystemErrorText(error), QStringLiteral("an seiner Stelle liegt keine gewöhnliche Datei")) << error;
+  EXPECT_EQ(SystemErrorText(error), QStringLiteral("an seiner Stelle liegt keine gewöhnliche Datei"))
+      << error;
 
   error = ScanJournal(folder_.Path() / L"fehlt").Append(Block("A"));
   EXPECT_EQ(SystemErrorText(error), QStringLiteral("der Ordner fehlt")) << error;
@@ -100,7 +102,8 @@ TEST_F(ScanJournalWindowsTest, FailuresAreNamedInWords) {
   const fileio::FolderLock otherProgram(free);
   ASSERT_TRUE(otherProgram.Held());
   error = ScanJournal(free).Append(Block("A"));
-  EXPECT_EQ(SystemErrorText(error), QStringLiteral("ein anderes Programm hielt den Ordner zu lange gesperrt"));
+  EXPECT_EQ(SystemErrorText(error),
+            QStringLiteral("ein anderes Programm hielt den Ordner zu lange gesperrt"));
   EXPECT_FALSE(fs::exists(free / L"KVR_SCANS.LOG"));
 }
 
@@ -110,7 +113,8 @@ TEST_F(ScanJournalWindowsTest, ALinkInTheJournalsPlaceIsReplacedByAFile) {
   const fs::path elsewhere = folder_.Path() / L"elsewhere.log";
   std::ofstream(elsewhere) << "fremd";
   const ScanJournal journal(folder_.Path());
-  if (!CreateSymbolicLinkW(journal.Path().c_str(), elsewhere.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) ||
+  if (!CreateSymbolicLinkW(journal.Path().c_str(), elsewhere.c_str(),
+                           SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) ||
       GetFileAttributesW(journal.Path().c_str()) == INVALID_FILE_ATTRIBUTES) {
     GTEST_SKIP() << "this system makes no links";
   }

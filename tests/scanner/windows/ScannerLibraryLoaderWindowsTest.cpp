@@ -14,7 +14,9 @@ namespace {
 std::string BuiltLibraryFolder() { return ProgramFolder(); }
 std::string IncompleteLibraryFolder() { return ProgramFolder() + "\\incomplete-vtx5"; }
 
-QString FolderText(const std::string& folder) { return QDir::toNativeSeparators(QString::fromStdString(folder)); }
+QString FolderText(const std::string& folder) {
+  return QDir::toNativeSeparators(QString::fromStdString(folder));
+}
 
 // What the window sees of a library that stands in for none: no scanner.
 void ExpectNoScanner(ScannerLibrary& library) {

@@ -45,8 +45,8 @@ class DeviceChange {
     message.wParam = event_;
     message.lParam = reinterpret_cast<LPARAM>(bytes_.data());
     qintptr result = 0;
-    QAbstractEventDispatcher::instance()->filterNativeEvent(QByteArrayLiteral("windows_generic_MSG"), &message,
-                                                            &result);
+    QAbstractEventDispatcher::instance()->filterNativeEvent(QByteArrayLiteral("windows_generic_MSG"),
+                                                            &message, &result);
   }
 
  private:
@@ -68,21 +68,21 @@ class SerialPortWatcherWindowsTest : public QObject {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("reported");
     QTest::addColumn<PortEvent>("portEvent");
-    QTest::newRow("arrival") << int(DBT_DEVICEARRIVAL) << int(DBT_DEVTYP_PORT) << QStringLiteral("COM7") << true
-                             << PortEvent::Arrival;
+    QTest::newRow("arrival") << int(DBT_DEVICEARRIVAL) << int(DBT_DEVTYP_PORT) << QStringLiteral("COM7")
+                             << true << PortEvent::Arrival;
     QTest::newRow("removal complete") << int(DBT_DEVICEREMOVECOMPLETE) << int(DBT_DEVTYP_PORT)
                                       << QStringLiteral("COM12") << true << PortEvent::Removal;
     // The handler judges the name; the watcher passes it on as it came.
-    QTest::newRow("lower-case name") << int(DBT_DEVICEARRIVAL) << int(DBT_DEVTYP_PORT) << QStringLiteral("com5")
-                                     << true << PortEvent::Arrival;
+    QTest::newRow("lower-case name") << int(DBT_DEVICEARRIVAL) << int(DBT_DEVTYP_PORT)
+                                     << QStringLiteral("com5") << true << PortEvent::Arrival;
     QTest::newRow("printer port") << int(DBT_DEVICEARRIVAL) << int(DBT_DEVTYP_PORT) << QStringLiteral("LPT1")
                                   << true << PortEvent::Arrival;
-    QTest::newRow("query remove") << int(DBT_DEVICEQUERYREMOVE) << int(DBT_DEVTYP_PORT) << QStringLiteral("COM7")
-                                  << false << PortEvent::Removal;
+    QTest::newRow("query remove") << int(DBT_DEVICEQUERYREMOVE) << int(DBT_DEVTYP_PORT)
+                                  << QStringLiteral("COM7") << false << PortEvent::Removal;
     QTest::newRow("remove pending") << int(DBT_DEVICEREMOVEPENDING) << int(DBT_DEVTYP_PORT)
                                     << QStringLiteral("COM7") << false << PortEvent::Removal;
-    QTest::newRow("volume") << int(DBT_DEVICEARRIVAL) << int(DBT_DEVTYP_VOLUME) << QStringLiteral("COM7") << false
-                            << PortEvent::Arrival;
+    QTest::newRow("volume") << int(DBT_DEVICEARRIVAL) << int(DBT_DEVTYP_VOLUME) << QStringLiteral("COM7")
+                            << false << PortEvent::Arrival;
   }
   void notificationsOfPortsReachTheWatcherAfterTheWindowProcedure() {
     QFETCH(int, event);
@@ -95,7 +95,8 @@ class SerialPortWatcherWindowsTest : public QObject {
     auto* watcher = new SerialPortWatcher(&window);
     QSignalSpy changes(watcher, &SerialPortWatcher::PortChanged);
 
-    DeviceChange(static_cast<WPARAM>(event), static_cast<DWORD>(deviceType), name.toStdWString()).SendTo(window);
+    DeviceChange(static_cast<WPARAM>(event), static_cast<DWORD>(deviceType), name.toStdWString())
+        .SendTo(window);
     QCOMPARE(changes.count(), 0);  // not inside the window procedure
     if (!reported) {
       QCoreApplication::processEvents();
@@ -140,7 +141,8 @@ class SerialPortWatcherWindowsTest : public QObject {
     const ScannerControls controls{portSelector, new QListWidget(&window), new QPushButton(&window),
                                    new QPushButton(&window)};
     ScannerLink link(library, prompts, work, controls,
-                     folder.filePath(QStringLiteral("KVR_APPL.INI")).toStdString(), folder.path().toStdString());
+                     folder.filePath(QStringLiteral("KVR_APPL.INI")).toStdString(),
+                     folder.path().toStdString());
     auto* watcher = new SerialPortWatcher(&window);
     connect(watcher, &SerialPortWatcher::PortChanged, &window,
             [&link](PortEvent event, const QString& portName) { link.HandlePortChange(event, portName); });
