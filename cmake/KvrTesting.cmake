@@ -1,10 +1,16 @@
 find_package(GTest REQUIRED)
 
-# kvr_add_test(NAME SOURCES ... LIBS ... [QT])
+# kvr_add_test(NAME SOURCES ... LIBS ... [QT] [LINUX])
 # QT tests use Qt Test's own main; the others GoogleTest's. Every test runs on
-# the offscreen platform and knows where the built tools are.
+# the offscreen platform and knows where the built tools are. LINUX tests need
+# what only the Linux build has (the simulators on pseudo-terminals, the HTTPS
+# server inside the test, POSIX files and access lists); the Windows build,
+# whose tests run under Wine, leaves them out.
 function(kvr_add_test name)
-  cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "QT;LINUX" "" "SOURCES;LIBS" ${ARGN})
+  if(ARG_LINUX AND WIN32)
+    return()
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   if(ARG_QT)

@@ -2,13 +2,15 @@
 
 #include "CKVR7100_DEMODlg.h"
 #include "GermanToolkitTexts.h"
-#include "Vtx5ScannerLibrary.h"
+#include "ProgramFolder.h"
+#include "ScannerLibraryLoader.h"
 
 bool CKVR7100_DEMOApp::InitInstance() {
   const GermanToolkitTexts toolkitTexts;
-  Vtx5ScannerLibrary scannerLibrary;
+  const LoadedScannerLibrary scanner = LoadScannerLibrary(ProgramFolder());
   DialogServices services;
-  services.scannerLibrary = &scannerLibrary;
+  services.scannerLibrary = scanner.library.get();
+  services.scannerLibraryNotice = scanner.notice;
   CKVR7100_DEMODlg dialog(services);
   dialog.DoModal();
   return false;

@@ -24,13 +24,13 @@
 #include "ProgramFolder.h"
 #include "ProtectedPassword.h"
 #include "QtBackgroundWork.h"
-#include "QtDesktop.h"
 #include "QtUserPrompts.h"
 #include "ScannerLibrary.h"
 #include "ScannerLink.h"
 #include "SerialPortWatcher.h"
 #include "SettingsKeys.h"
 #include "SettingsLocation.h"
+#include "SystemDesktop.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ CKVR7100_DEMODlg::CKVR7100_DEMODlg(DialogServices services, QWidget* parent)
     services_.prompts = ownPrompts_.get();
   }
   if (services_.desktop == nullptr) {
-    ownDesktop_ = std::make_unique<QtDesktop>();
+    ownDesktop_ = std::make_unique<SystemDesktop>();
     services_.desktop = ownDesktop_.get();
   }
   if (services_.work == nullptr) {
@@ -174,6 +174,9 @@ bool CKVR7100_DEMODlg::OnInitDialog() {
   // The window shows before the scanner steps: probing a port without a
   // scanner waits the library's whole time-out.
   show();
+  if (services_.scannerLibraryNotice) {
+    services_.prompts->Ask(*services_.scannerLibraryNotice);
+  }
   StartScannerLink(ini, autoOpen_);
   Control(control_id::kBarcodeList)->setFocus();
   return true;

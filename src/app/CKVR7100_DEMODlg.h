@@ -3,9 +3,11 @@
 #include <QDialog>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ShopForm.h"
+#include "UserPrompts.h"
 
 class BackgroundWork;
 class CIniFile;
@@ -20,7 +22,6 @@ class QPushButton;
 class ScannerLibrary;
 class ScannerLink;
 class SerialPortWatcher;
-class UserPrompts;
 
 // What the main window works with. Tests hand in scripted parts; the
 // program leaves prompts, desktop and work empty to get the real ones.
@@ -29,6 +30,9 @@ struct DialogServices {
   UserPrompts* prompts = nullptr;
   Desktop* desktop = nullptr;
   BackgroundWork* work = nullptr;
+  // Why the scanner library stands in for a missing one: shown once the
+  // window is up.
+  std::optional<Prompt> scannerLibraryNotice;
   // Empty: the folder of the running executable.
   std::string programFolder;
 };

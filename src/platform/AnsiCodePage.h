@@ -4,8 +4,8 @@
 #include <QByteArrayView>
 #include <QString>
 
-// Windows-1252 stands in for the thread's ANSI code page: a fixed table, the
-// same on every machine whatever its locale.
+// The thread's ANSI code page on Windows. On Linux Windows-1252 stands in for
+// it: a fixed table, the same on every machine whatever its locale.
 namespace ansi {
 
 // Characters outside the code page become their closest equivalent (the

@@ -2,6 +2,7 @@
 #include <CIniFile.h>
 #include <SettingsKeys.h>
 #include <UserPrompts.h>
+#include <Utf8Path.h>
 
 #include <QComboBox>
 #include <QListWidget>
@@ -158,7 +159,7 @@ ScanErasure ScannerLink::EraseStoredBarcodes(const QString& reason,
   KeepOrdersAfterFailedErase(erasure);
   if (erasure.result == ScanErasure::Result::NotRead || erasure.result == ScanErasure::Result::NotJournaled ||
       erasure.result == ScanErasure::Result::StillScanning) {
-    prompts_.Ask(NotErasedNotice(erasure, QString::fromStdString(journal_.Path().string()), lead));
+    prompts_.Ask(NotErasedNotice(erasure, QString::fromStdString(Utf8OfPath(journal_.Path())), lead));
     if (erasure.stored.failure == kCommunicationError) {
       ReleaseConnection();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <optional>
 
 // The folder the save dialog opens in: the folder of path (the text file's
@@ -26,7 +27,11 @@ class BarcodeTextFile {
   bool AppendLine(const QString& text);
 
  private:
-  explicit BarcodeTextFile(int fd) : fd_(fd) {}
+  // Both a descriptor and a Windows handle fit, and both mark "none" as -1.
+  using NativeHandle = std::intptr_t;
 
-  int fd_ = -1;
+  explicit BarcodeTextFile(NativeHandle handle) : handle_(handle) {}
+  void Close();
+
+  NativeHandle handle_ = -1;
 };

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -69,27 +70,3 @@ std::vector<std::int32_t> DeniedComPorts(const std::filesystem::path& folder,
   });
   return denied;
 }
-
-std::int32_t LeadingPortNumber(std::u16string_view digits) {
-  std::int64_t number = 0;
-  for (const char16_t c : digits) {
-    if (c < u'0' || c > u'9') {
-      break;
-    }
-    number = number * 10 + (c - u'0');
-    if (number > INT32_MAX) {
-      return 0;
-    }
-  }
-  return static_cast<std::int32_t>(number);
-}
-
-std::optional<std::int32_t> NotifiedComPort(const QString& portName) {
-  if (!portName.startsWith(QStringLiteral("COM"), Qt::CaseSensitive)) {
-    return std::nullopt;
-  }
-  const QStringView rest = QStringView(portName).mid(3);
-  return LeadingPortNumber(std::u16string_view(rest.utf16(), static_cast<std::size_t>(rest.size())));
-}
-
-QString ComPortName(std::int32_t port) { return QStringLiteral("COM%1").arg(port); }

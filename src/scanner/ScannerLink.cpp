@@ -2,9 +2,9 @@
 
 #include <BackgroundWork.h>
 #include <CIniFile.h>
-#include <SerialPortNames.h>
 #include <SettingsKeys.h>
 #include <UserPrompts.h>
+#include <Utf8Path.h>
 
 #include <QComboBox>
 #include <QPushButton>
@@ -12,7 +12,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "ComPorts.h"
+#include "ComPortNames.h"
+#include "SystemComPorts.h"
 
 namespace {
 
@@ -41,14 +42,14 @@ ScannerLink::ScannerLink(ScannerLibrary& library, UserPrompts& prompts, Backgrou
       controls_(controls),
       iniPath_(std::move(iniPath)),
       programFolder_(std::move(programFolder)),
-      journal_(std::filesystem::path(iniPath_).parent_path()) {
+      journal_(PathOfUtf8(iniPath_).parent_path()) {
   // Entries must mirror PortList; a typed text must never become one.
   controls_.portSelector->setInsertPolicy(QComboBox::NoInsert);
 }
 
 void ScannerLink::SetSaveFlag(bool saveFile) { saveFile_ = saveFile; }
 
-void ScannerLink::EnumerateComPorts() { portList_ = PresentComPorts(serialports::SerialFolder()); }
+void ScannerLink::EnumerateComPorts() { portList_ = EnumerateSystemComPorts(); }
 
 void ScannerLink::DiscoverPorts() {
   const HandlerScope scope(*this);
@@ -262,16 +263,14 @@ void ScannerLink::ReportDeniedPorts() {
   if (deniedPortsReported_) {
     return;
   }
-  const std::filesystem::path folder = serialports::SerialFolder();
-  const std::vector<std::int32_t> denied = DeniedComPorts(folder);
+  const std::vector<DeniedComPort> denied = DeniedSystemComPorts();
   if (denied.empty()) {
     return;
   }
   deniedPortsReported_ = true;
   QStringList names;
-  for (const std::int32_t port : denied) {
-    const std::filesystem::path node = folder / serialports::NodeNameOfPort(port);
-    names.append(QStringLiteral("%1 (%2)").arg(ComPortName(port), QString::fromStdString(node.string())));
+  for (const DeniedComPort& port : denied) {
+    names.append(QStringLiteral("%1 (%2)").arg(ComPortName(port.port), port.device));
   }
   Prompt prompt;
   prompt.icon = PromptIcon::Warning;

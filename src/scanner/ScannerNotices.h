@@ -20,5 +20,6 @@ Prompt IncompleteTextFileNotice(const QString& path, int missing, int barcodes);
 // scans that kept arriving), after lead.
 Prompt NotErasedNotice(const ScanErasure& erasure, const QString& journalPath, const QString& lead);
 
-// A system error number in German words.
+// A system error number (errno on Linux, the error code on Windows) in
+// German words.
 QString SystemErrorText(int error);

@@ -1,28 +1,30 @@
 #pragma once
 
-#include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
-#include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "ScannerControls.h"
 
-// Stands in for the system's device-change notification: watches the serial
-// folder and reports each COM port that appears or vanishes from it.
+class QWidget;
+
+// Reports each COM port that appears or vanishes, from the event loop: the
+// system's device-change notification to window on Windows; on Linux a
+// watch on the serial folder stands in for it.
 class SerialPortWatcher final : public QObject {
   Q_OBJECT
 
  public:
-  explicit SerialPortWatcher(QObject* parent = nullptr);
+  // window: the top-level window that receives the notifications, and the
+  // watcher's parent.
+  explicit SerialPortWatcher(QWidget* window);
+  ~SerialPortWatcher() override;
 
  signals:
-  // portName is "COM<n>".
+  // portName is the name the system gives, "COM<n>" for a serial port.
   void PortChanged(PortEvent event, const QString& portName);
 
  private:
-  void Rescan();
-
-  QFileSystemWatcher watcher_;
-  std::vector<std::int32_t> ports_;
+  class Source;
+  std::unique_ptr<Source> source_;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
@@ -8,26 +9,32 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace fileio {
 
-// Owns one file descriptor.
+// The system's handle of an open file: a descriptor on Linux, a HANDLE on
+// Windows. Both fit, and both mark "none" as -1.
+using NativeHandle = std::intptr_t;
+inline constexpr NativeHandle kNoHandle = -1;
+
+// Owns one open file.
 class UniqueFd {
  public:
   UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
+  explicit UniqueFd(NativeHandle fd) : fd_(fd) {}
   UniqueFd(const UniqueFd&) = delete;
   UniqueFd& operator=(const UniqueFd&) = delete;
   UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
   UniqueFd& operator=(UniqueFd&& other) noexcept;
   ~UniqueFd();
 
-  int Get() const { return fd_; }
-  bool Valid() const { return fd_ >= 0; }
-  int Release();
+  NativeHandle Get() const { return fd_; }
+  bool Valid() const { return fd_ != kNoHandle; }
+  NativeHandle Release();
 
  private:
-  int fd_ = -1;
+  NativeHandle fd_ = kNoHandle;
 };
 
 enum class ReadStatus { kOk, kMissing, kFailed };
@@ -35,39 +42,58 @@ enum class ReadStatus { kOk, kMissing, kFailed };
 struct ReadResult {
   ReadStatus status = ReadStatus::kFailed;
   std::string content;
-  struct stat info {};  // of the file read, when kOk
+  struct stat info {};  // of the file read, when kOk; size and type alone on Windows
 };
 
+// Paths are UTF-8 text on every system.
+
 // The whole content of a regular file. A FIFO, device or folder at the path
-// is a failure, never a blocking read. A symlink at the path reads as
-// missing, its target unread: the folders these files live in are open to
-// every local user.
+// is a failure, never a blocking read. A link at the path (on Windows any
+// reparse point) reads as missing, its target unread: the folders these
+// files live in are open to every local user.
 ReadResult ReadRegularFile(const std::string& path);
 
-bool WriteAll(int fd, const char* data, std::size_t size);
+bool WriteAll(NativeHandle fd, const char* data, std::size_t size);
 
 // Creates a new file next to path with a name no one else uses, opened for
-// writing with the given creation mode (umask and a default ACL apply).
-// Returns the descriptor and fills tempPath.
+// writing with the given creation mode (umask and a default ACL apply; on
+// Windows the folder's inherited access list alone). Returns the file and
+// fills tempPath.
 UniqueFd CreateTempBeside(const std::string& path, mode_t mode, std::string& tempPath);
+
+// A name for CreateTempBeside: path, ".tmp-" and random letters and digits.
+std::string RandomTempName(const std::string& path);
+// Whether name is one that RandomTempName gives for a file named fileName.
+bool IsTempNameOf(std::string_view name, std::string_view fileName);
 
 // Removes the files CreateTempBeside made for path that were last written
 // longer ago than minimumAge: what a write killed before its rename left.
 void RemoveStaleTempsBeside(const std::string& path, std::chrono::seconds minimumAge);
 
-// Makes what was written through fd reach the disk: 0, or the error number.
-// The files that must survive a power cut take it as a parameter, so that a
-// test can see when it happens.
-using SyncFile = std::function<int(int fd)>;
-int SyncToDisk(int fd);
+// Makes what was written through fd reach the disk: 0, or the error number
+// (on Windows the system's error code). The files that must survive a power
+// cut take it as a parameter, so that a test can see when it happens.
+using SyncFile = std::function<int(NativeHandle fd)>;
+int SyncToDisk(NativeHandle fd);
+
+// Puts a new file with content in the place of the file at path in one step:
+// a reader sees the old content or the new, never a part. The new file
+// reaches the disk before it takes the place. old is what ReadRegularFile
+// gave for path; on Linux the new file takes over the group, mode and access
+// ACL of an old one that was read, so that a write by one account keeps the
+// file open to the others. A link at the path is replaced, never followed.
+bool ReplaceFileContent(const std::string& path, const std::string& content, const ReadResult& old,
+                        mode_t newFileMode, const SyncFile& sync);
 
 // An exclusive lock on a folder itself, taken by every process of every
 // account before it changes the shared files in it; held while the object
 // lives. The folder's own descriptor is locked, not a file in it: a lock file
 // in a folder every local user may write can be replaced by a link, and a
-// link in the folder's place is refused. Another process's lock is waited
-// for at most patience, retrying without blocking, so that a lock another
-// account keeps can never freeze the program.
+// link in the folder's place is refused. Windows locks no folder: there the
+// lock is on the file KVR_APPL.INI.lock in it, which is refused when it is a
+// link. Another process's lock is waited for at most patience, retrying
+// without blocking, so that a lock another account keeps can never freeze
+// the program.
 class FolderLock {
  public:
   static constexpr std::chrono::milliseconds kPatience{2000};
@@ -78,13 +104,14 @@ class FolderLock {
   ~FolderLock();
 
   bool Held() const { return error_ == 0; }
-  // Why the lock is not held: EWOULDBLOCK when another process kept it
-  // longer than patience, else the error of opening the folder.
+  // Why the lock is not held: EWOULDBLOCK (on Windows ERROR_LOCK_VIOLATION)
+  // when another process kept it longer than patience, else the error of
+  // opening the folder (on Windows the system's error code).
   int Error() const { return error_; }
 
  private:
   // The system's handle of the open folder.
-  std::intptr_t handle_ = -1;
+  NativeHandle handle_ = kNoHandle;
   int error_ = 0;
 };
 

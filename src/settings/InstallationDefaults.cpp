@@ -5,6 +5,7 @@
 
 #include "CIniFile.h"
 #include "SettingsKeys.h"
+#include "Utf8Path.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ bool IsAccessKey(const std::string& text) {
 
 std::string InstallationSetting(const std::string& programFolder, const char* key) {
   CIniFile ini;
-  ini.SetFileName((std::filesystem::path(programFolder) / "installation.ini").string());
+  ini.SetFileName(Utf8OfPath(PathOfUtf8(programFolder) / "installation.ini"));
   return ini.GetString(key);
 }
 

@@ -2,8 +2,9 @@
 
 #include <string>
 
-// The machine's folder for data shared by all accounts: $PROGRAMDATA when set
-// and not empty, else /var/lib.
+// The machine's folder for data shared by all accounts: the common
+// application-data folder on Windows; on Linux $PROGRAMDATA when set and not
+// empty, else /var/lib. Empty when the system cannot name it.
 std::string SharedDataFolder();
 
 // Full path of the settings file: in "veldmark/KVR Companion Application" of

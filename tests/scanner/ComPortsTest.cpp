@@ -12,7 +12,6 @@
 #include <string>
 
 #include "ForeignDeviceNode.h"
-#include "QStringPrinter.h"
 
 namespace {
 
@@ -153,27 +152,6 @@ TEST_F(PresentComPortsTest, PresentNodesThisUserMayNotOpenAreDenied) {
 
 TEST_F(PresentComPortsTest, MissingFolderHasNoPorts) {
   EXPECT_TRUE(PresentComPorts(folder_ / "absent").empty());
-}
-
-TEST(LeadingPortNumber, ReadsDecimalDigitsUpToTheFirstOther) {
-  EXPECT_EQ(LeadingPortNumber(u"12"), 12);
-  EXPECT_EQ(LeadingPortNumber(u"4:"), 4);
-  EXPECT_EQ(LeadingPortNumber(u"007"), 7);
-  EXPECT_EQ(LeadingPortNumber(u""), 0);
-  EXPECT_EQ(LeadingPortNumber(u"x5"), 0);
-  EXPECT_EQ(LeadingPortNumber(u"2147483647"), 2147483647);
-  EXPECT_EQ(LeadingPortNumber(u"2147483648"), 0);
-  EXPECT_EQ(LeadingPortNumber(u"99999999999999999999"), 0);
-}
-
-TEST(NotifiedComPort, OnlyUpperCaseComNames) {
-  EXPECT_EQ(NotifiedComPort("COM5"), std::optional<std::int32_t>(5));
-  EXPECT_EQ(NotifiedComPort("COM10"), std::optional<std::int32_t>(10));
-  EXPECT_EQ(NotifiedComPort("COM"), std::optional<std::int32_t>(0));
-  EXPECT_EQ(NotifiedComPort("com5"), std::nullopt);
-  EXPECT_EQ(NotifiedComPort("Com5"), std::nullopt);
-  EXPECT_EQ(NotifiedComPort("LPT1"), std::nullopt);
-  EXPECT_EQ(NotifiedComPort(""), std::nullopt);
 }
 
 }  // namespace

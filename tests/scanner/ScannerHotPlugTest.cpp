@@ -41,7 +41,7 @@ class ScannerHotPlugTest : public QObject {
   void Unplug(std::int32_t port) { scanners_.erase(port); }
 
   void WatchPorts() {
-    watcher_ = std::make_unique<SerialPortWatcher>();
+    watcher_ = std::make_unique<SerialPortWatcher>(&harness_->window);
     connect(watcher_.get(), &SerialPortWatcher::PortChanged, this,
             [this](PortEvent event, const QString& name) { harness_->link->HandlePortChange(event, name); });
   }

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "SerialPortNames.h"
+#include "PortDevice.h"
 #include "StatusCodes.h"
 
 namespace vtx5 {
@@ -59,7 +59,7 @@ std::int32_t ScannerLink::ProbePort(std::int32_t port) {
     // on the same port is a new device that only a fresh opening reaches.
     connection_.reset();
   }
-  const std::filesystem::path device = serialports::DevicePathOfPort(port);
+  const std::filesystem::path device = DeviceOfPort(port);
   if (device.empty()) {
     return 0;
   }
@@ -95,7 +95,7 @@ std::int32_t ScannerLink::SetTimeout(std::int32_t milliseconds) {
 std::int32_t ScannerLink::OpenPort(std::int32_t port) {
   // One connection: the earlier one goes first, so a failed opening leaves none.
   connection_.reset();
-  const std::filesystem::path device = serialports::DevicePathOfPort(port);
+  const std::filesystem::path device = DeviceOfPort(port);
   if (device.empty()) {
     return kBadParameter;
   }

@@ -12,7 +12,7 @@ namespace vtx5 {
 using Clock = std::chrono::steady_clock;
 
 // One open serial device in raw mode, 8N1, no flow control. Owns its file
-// descriptor; every transfer ends by a deadline.
+// descriptor (a handle on Windows); every transfer ends by a deadline.
 class SerialLine {
  public:
   enum class Status { kOk, kTimeout, kHangUp };
@@ -22,7 +22,7 @@ class SerialLine {
     std::size_t count = 0;
   };
 
-  // nullopt when the node is missing, cannot be opened or is no terminal.
+  // nullopt when the device is missing, cannot be opened or is no serial line.
   static std::optional<SerialLine> Open(const std::filesystem::path& device, std::int32_t baud);
 
   SerialLine(SerialLine&& other) noexcept;
@@ -41,10 +41,13 @@ class SerialLine {
   ReadResult ReadSome(std::span<std::uint8_t> buffer, Clock::time_point deadline);
 
  private:
-  explicit SerialLine(int fd) : fd_(fd) {}
+  // Both a descriptor and a Windows handle fit, and both mark "none" as -1.
+  using NativeHandle = std::intptr_t;
+
+  explicit SerialLine(NativeHandle handle) : handle_(handle) {}
   void Close();
 
-  int fd_ = -1;
+  NativeHandle handle_ = -1;
 };
 
 }  // namespace vtx5

@@ -31,50 +31,50 @@ int32_t Guarded(Operation operation) {
 
 }  // namespace
 
-int32_t VTX5_ProbePort(int32_t port) {
+int32_t VTX5_CALL VTX5_ProbePort(int32_t port) {
   return Guarded([&](vtx5::ScannerLink& link) { return link.ProbePort(port); });
 }
 
-int32_t VTX5_ConfigureLink(int32_t mode) {
+int32_t VTX5_CALL VTX5_ConfigureLink(int32_t mode) {
   return Guarded([&](vtx5::ScannerLink& link) { return link.ConfigureLink(mode); });
 }
 
-int32_t VTX5_SetTimeout(int32_t milliseconds) {
+int32_t VTX5_CALL VTX5_SetTimeout(int32_t milliseconds) {
   return Guarded([&](vtx5::ScannerLink& link) { return link.SetTimeout(milliseconds); });
 }
 
-int32_t VTX5_OpenPort(int32_t port) {
+int32_t VTX5_CALL VTX5_OpenPort(int32_t port) {
   return Guarded([&](vtx5::ScannerLink& link) { return link.OpenPort(port); });
 }
 
-int32_t VTX5_ClosePort(int32_t port) {
+int32_t VTX5_CALL VTX5_ClosePort(int32_t port) {
   return Guarded([&](vtx5::ScannerLink& link) { return link.ClosePort(port); });
 }
 
-int32_t VTX5_CountStoredBarcodes(void) {
+int32_t VTX5_CALL VTX5_CountStoredBarcodes(void) {
   return Guarded([](vtx5::ScannerLink& link) { return link.CountStoredBarcodes(); });
 }
 
-int32_t VTX5_QueryDeviceStatus(uint8_t* status) {
+int32_t VTX5_CALL VTX5_QueryDeviceStatus(uint8_t* status) {
   return Guarded([&](vtx5::ScannerLink& link) { return link.QueryDeviceStatus(status); });
 }
 
-int32_t VTX5_ReadDeviceIdentity(uint8_t* identity, int32_t size) {
+int32_t VTX5_CALL VTX5_ReadDeviceIdentity(uint8_t* identity, int32_t size) {
   return Guarded([&](vtx5::ScannerLink& link) { return link.ReadDeviceIdentity(identity, size); });
 }
 
-int32_t VTX5_QueryTextMode(void) {
+int32_t VTX5_CALL VTX5_QueryTextMode(void) {
   return Guarded([](vtx5::ScannerLink& link) { return link.QueryTextMode(); });
 }
 
-int32_t VTX5_QueryTrailerMode(void) {
+int32_t VTX5_CALL VTX5_QueryTrailerMode(void) {
   return Guarded([](vtx5::ScannerLink& link) { return link.QueryTrailerMode(); });
 }
 
-int32_t VTX5_ReadBarcodeRecord(uint8_t* record, int32_t index, int32_t size) {
+int32_t VTX5_CALL VTX5_ReadBarcodeRecord(uint8_t* record, int32_t index, int32_t size) {
   return Guarded([&](vtx5::ScannerLink& link) { return link.ReadBarcodeRecord(record, index, size); });
 }
 
-int32_t VTX5_ClearStoredBarcodes(void) {
+int32_t VTX5_CALL VTX5_ClearStoredBarcodes(void) {
   return Guarded([](vtx5::ScannerLink& link) { return link.ClearStoredBarcodes(); });
 }

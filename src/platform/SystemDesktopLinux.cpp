@@ -1,8 +1,8 @@
-#include "QtDesktop.h"
-
 #include <QDesktopServices>
 #include <QUrl>
 
-void QtDesktop::OpenUrl(const QString& address) {
+#include "SystemDesktop.h"
+
+void SystemDesktop::OpenUrl(const QString& address) {
   QDesktopServices::openUrl(QUrl(address, QUrl::TolerantMode));
 }

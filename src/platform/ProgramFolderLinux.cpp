@@ -1,7 +1,7 @@
-#include "ProgramFolder.h"
-
 #include <filesystem>
 #include <system_error>
+
+#include "ProgramFolder.h"
 
 std::string ProgramFolder() {
   std::error_code error;

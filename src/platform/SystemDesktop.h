@@ -2,7 +2,8 @@
 
 #include "Desktop.h"
 
-class QtDesktop final : public Desktop {
+// The desktop shell of the system.
+class SystemDesktop final : public Desktop {
  public:
   void OpenUrl(const QString& address) override;
 };

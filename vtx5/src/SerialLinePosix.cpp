@@ -1,5 +1,3 @@
-#include "SerialLine.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -8,8 +6,12 @@
 #include <cerrno>
 #include <utility>
 
+#include "SerialLine.h"
+
 namespace vtx5 {
 namespace {
+
+int Descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
 
 speed_t SpeedOf(std::int32_t baud) {
   switch (baud) {
@@ -83,12 +85,12 @@ std::optional<SerialLine> SerialLine::Open(const std::filesystem::path& device, 
   return line;
 }
 
-SerialLine::SerialLine(SerialLine&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+SerialLine::SerialLine(SerialLine&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
 
 SerialLine& SerialLine::operator=(SerialLine&& other) noexcept {
   if (this != &other) {
     Close();
-    fd_ = std::exchange(other.fd_, -1);
+    handle_ = std::exchange(other.handle_, -1);
   }
   return *this;
 }
@@ -96,23 +98,24 @@ SerialLine& SerialLine::operator=(SerialLine&& other) noexcept {
 SerialLine::~SerialLine() { Close(); }
 
 void SerialLine::Close() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
+  if (handle_ >= 0) {
+    ::close(Descriptor(handle_));
+    handle_ = -1;
   }
 }
 
-bool SerialLine::SetBaud(std::int32_t baud) { return ApplyRawMode(fd_, baud); }
+bool SerialLine::SetBaud(std::int32_t baud) { return ApplyRawMode(Descriptor(handle_), baud); }
 
-void SerialLine::DiscardInput() { tcflush(fd_, TCIFLUSH); }
+void SerialLine::DiscardInput() { tcflush(Descriptor(handle_), TCIFLUSH); }
 
 SerialLine::Status SerialLine::WriteAll(std::span<const std::uint8_t> bytes, Clock::time_point deadline) {
+  const int fd = Descriptor(handle_);
   while (!bytes.empty()) {
-    const Status ready = WaitFor(fd_, POLLOUT, deadline);
+    const Status ready = WaitFor(fd, POLLOUT, deadline);
     if (ready != Status::kOk) {
       return ready;
     }
-    const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR || errno == EAGAIN) {
         continue;
@@ -125,12 +128,13 @@ SerialLine::Status SerialLine::WriteAll(std::span<const std::uint8_t> bytes, Clo
 }
 
 SerialLine::ReadResult SerialLine::ReadSome(std::span<std::uint8_t> buffer, Clock::time_point deadline) {
+  const int fd = Descriptor(handle_);
   for (;;) {
-    const Status ready = WaitFor(fd_, POLLIN, deadline);
+    const Status ready = WaitFor(fd, POLLIN, deadline);
     if (ready != Status::kOk) {
       return {ready, 0};
     }
-    const ssize_t received = ::read(fd_, buffer.data(), buffer.size());
+    const ssize_t received = ::read(fd, buffer.data(), buffer.size());
     if (received > 0) {
       return {Status::kOk, static_cast<std::size_t>(received)};
     }

@@ -1,6 +1,6 @@
-#include "AnsiCodePage.h"
-
 #include <array>
+
+#include "AnsiCodePage.h"
 
 namespace ansi {
 namespace {

@@ -1,0 +1,16 @@
+#include <SerialPortNames.h>
+
+#include "ComPorts.h"
+#include "SystemComPorts.h"
+
+std::vector<std::int32_t> EnumerateSystemComPorts() { return PresentComPorts(serialports::SerialFolder()); }
+
+std::vector<DeniedComPort> DeniedSystemComPorts() {
+  const std::filesystem::path folder = serialports::SerialFolder();
+  std::vector<DeniedComPort> denied;
+  for (const std::int32_t port : DeniedComPorts(folder)) {
+    const std::filesystem::path node = folder / serialports::NodeNameOfPort(port);
+    denied.push_back({port, QString::fromStdString(node.string())});
+  }
+  return denied;
+}

@@ -1,0 +1,161 @@
+#include <fcntl.h>
+#include <sys/acl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+#include <tuple>
+
+#include "FileIo.h"
+
+namespace fileio {
+namespace {
+
+int Descriptor(NativeHandle fd) { return static_cast<int>(fd); }
+
+// Each step may fail (keeping the group needs root or membership in it, ACLs
+// need a file system that has them); what succeeds still applies.
+void CopyAccess(int fd, const std::string& oldPath, const struct stat& old) {
+  std::ignore = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  std::ignore = ::fchmod(fd, old.st_mode & 07777);
+  if (acl_t acl = acl_get_file(oldPath.c_str(), ACL_TYPE_ACCESS)) {
+    std::ignore = acl_set_fd(fd, acl);
+    acl_free(acl);
+  }
+}
+
+}  // namespace
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(Descriptor(fd_));
+    fd_ = other.Release();
+  }
+  return *this;
+}
+
+UniqueFd::~UniqueFd() {
+  if (fd_ >= 0) ::close(Descriptor(fd_));
+}
+
+NativeHandle UniqueFd::Release() {
+  const NativeHandle fd = fd_;
+  fd_ = kNoHandle;
+  return fd;
+}
+
+ReadResult ReadRegularFile(const std::string& path) {
+  ReadResult result;
+  // O_NONBLOCK keeps a FIFO planted at the path from blocking the open.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW));
+  if (!fd.Valid()) {
+    const bool missing = errno == ENOENT || errno == ENOTDIR || errno == ELOOP;
+    result.status = missing ? ReadStatus::kMissing : ReadStatus::kFailed;
+    return result;
+  }
+  if (::fstat(Descriptor(fd.Get()), &result.info) != 0 || !S_ISREG(result.info.st_mode)) return result;
+
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = ::read(Descriptor(fd.Get()), buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      result.content.clear();
+      return result;
+    }
+    result.content.append(buffer, static_cast<std::size_t>(n));
+  }
+  result.status = ReadStatus::kOk;
+  return result;
+}
+
+bool WriteAll(NativeHandle fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(Descriptor(fd), data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+UniqueFd CreateTempBeside(const std::string& path, mode_t mode, std::string& tempPath) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string candidate = RandomTempName(path);
+    UniqueFd fd(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+    if (fd.Valid()) {
+      tempPath = std::move(candidate);
+      return fd;
+    }
+    if (errno != EEXIST) break;
+  }
+  return UniqueFd();
+}
+
+void RemoveStaleTempsBeside(const std::string& path, std::chrono::seconds minimumAge) {
+  const std::filesystem::path file(path);
+  const std::string fileName = file.filename().string();
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+  const auto now = std::chrono::system_clock::now();
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    if (!IsTempNameOf(entry->path().filename().string(), fileName)) continue;
+    struct stat info {};
+    if (::lstat(entry->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    const auto written = std::chrono::system_clock::from_time_t(info.st_mtim.tv_sec);
+    if (now - written > minimumAge) ::unlink(entry->path().c_str());
+  }
+}
+
+bool ReplaceFileContent(const std::string& path, const std::string& content, const ReadResult& old,
+                        mode_t newFileMode, const SyncFile& sync) {
+  std::string tempPath;
+  UniqueFd fd = CreateTempBeside(path, newFileMode, tempPath);
+  if (!fd.Valid()) return false;
+  if (old.status == ReadStatus::kOk) CopyAccess(Descriptor(fd.Get()), path, old.info);
+  // A rename that reaches the disk before the content would leave an empty
+  // file after a power cut.
+  const bool written = WriteAll(fd.Get(), content.data(), content.size()) && sync(fd.Get()) == 0;
+  const bool closed = ::close(Descriptor(fd.Release())) == 0;
+  if (!written || !closed || std::rename(tempPath.c_str(), path.c_str()) != 0) {
+    ::unlink(tempPath.c_str());
+    return false;
+  }
+  return true;
+}
+
+int SyncToDisk(NativeHandle fd) { return ::fsync(Descriptor(fd)) == 0 ? 0 : errno; }
+
+FolderLock::FolderLock(const std::filesystem::path& folder, std::chrono::milliseconds patience) {
+  const std::filesystem::path named = folder.empty() ? std::filesystem::path(".") : folder;
+  UniqueFd fd(::open(named.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.Valid()) {
+    error_ = errno;
+    return;
+  }
+  constexpr auto kRetryPause = std::chrono::milliseconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (::flock(Descriptor(fd.Get()), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+      error_ = errno;
+      return;
+    }
+    std::this_thread::sleep_for(kRetryPause);
+  }
+  handle_ = fd.Release();
+}
+
+FolderLock::~FolderLock() {
+  if (handle_ >= 0) ::close(Descriptor(handle_));
+}
+
+}  // namespace fileio

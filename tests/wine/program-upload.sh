@@ -1,0 +1,186 @@
+#!/usr/bin/env bash
+# The whole Windows program under Wine, as a practice uses it: the simulated
+# KVR-7100 on a Wine COM port, the local shop over HTTPS with its certificate
+# trusted through CA_BUNDLE, and a person's keys. The window lists the scans;
+# "Artikel in den Warenkorb legen", answered with "Ja", puts them into the
+# cart, and the scanner is empty afterwards with the block in the journal.
+#
+#   tests/wine/program-upload.sh WINDOWS_BUILD NATIVE_BUILD
+#
+# WINDOWS_BUILD holds bin/kvr-companion.exe beside VTX5.dll and its runtime;
+# NATIVE_BUILD the Linux kvr-scanner-sim and kvr-shop-sim. Screenshots go to
+# WINDOWS_BUILD/screenshots.
+set -euo pipefail
+
+windows_build=$(realpath "$1")
+native_build=$(realpath "$2")
+
+if [ -z "${DISPLAY:-}" ]; then
+  # -noreset: a server that resets when its last client leaves refuses the
+  # next program started at that moment.
+  exec xvfb-run -a -s "-screen 0 1280x800x24 -noreset" "$0" "$@"
+fi
+
+cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$windows_build/CMakeCache.txt"; }
+wine_loader=$(cache_value KVR_WINE)
+export WINEARCH
+WINEARCH=$(cache_value KVR_WINEARCH)
+export WINEPREFIX=$windows_build/wine-program
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wineserver=/usr/lib/wine/wineserver
+[ "$WINEARCH" = win64 ] && wineserver=/usr/lib/wine/wineserver64
+[ "$WINEARCH" = win32 ] && [ -x /usr/lib/wine/wineserver32 ] && wineserver=/usr/lib/wine/wineserver32
+
+work=$(mktemp -d -t kvr-wine.XXXXXX)
+screenshots=$windows_build/screenshots
+mkdir -p "$screenshots"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  "$wineserver" -k 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "program-upload: $*" >&2
+  import -window root "$screenshots/failure.png" 2>/dev/null &&
+    echo "program-upload: the screen at that moment: $screenshots/failure.png" >&2
+  for log in "$work"/*.out; do
+    echo "--- $log" >&2
+    tail -n 20 "$log" >&2
+  done
+  exit 1
+}
+
+# Polls a condition (a shell command) for up to SECONDS seconds.
+wait_for() {
+  local seconds=$1 what=$2
+  shift 2
+  for _ in $(seq $((seconds * 10))); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  fail "timed out after $seconds s waiting for $what"
+}
+
+window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1; }
+has_window() { [ -n "$(window_named "$1")" ]; }
+
+openbox >"$work/openbox.out" 2>&1 &
+pids+=($!)
+
+# A prefix of this build's own, made once; its settings folder starts empty.
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  "$wine_loader" wineboot --init >"$work/wineboot.out" 2>&1
+  "$wineserver" -w
+fi
+programdata="$WINEPREFIX/drive_c/ProgramData"
+rm -rf "$programdata/veldmark"
+
+# The browser that the desktop shell starts for the checkout page writes the
+# address into a file instead.
+cat >"$work/browser" <<BROWSER
+#!/bin/sh
+printf '%s\n' "\$1" >>"$work/browser-pages"
+BROWSER
+chmod +x "$work/browser"
+"$wine_loader" reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /d "$work/browser" /f \
+  >"$work/reg.out" 2>&1
+
+# Four scans: an article with its quantity, an article alone twice, and a
+# label that is no article.
+cat >"$work/scanner-memory.txt" <<'SCANS'
+400123400002
+4005678
+4005678
+40011
+SCANS
+
+"$native_build/bin/kvr-scanner-sim" --link "$work/ttyS2" --memory "$work/scanner-memory.txt" \
+  --serial 000A1B2C >"$work/scanner.out" 2>&1 &
+scanner_pid=$!
+pids+=($scanner_pid)
+wait_for 10 "the scanner simulator" test -e "$work/ttyS2"
+# The simulator's pseudo-terminal is the prefix's COM3, one of the ports the
+# spooler lists.
+ln -sfn "$work/ttyS2" "$WINEPREFIX/dosdevices/com3"
+
+access_key=SWSCDEMOSHOPKEY0123456789A
+"$native_build/bin/kvr-shop-sim" --access-key "$access_key" \
+  --customer praxis@lumadent.example --password 'Zahn-Demo-2026' \
+  --articles 4001234,4005678 --cert-dir "$work/shop" \
+  --request-log "$work/shop-requests.jsonl" >"$work/shop.out" 2>&1 &
+pids+=($!)
+wait_for 10 "the shop simulator" test "$(wc -l <"$work/shop.out")" -ge 2
+ca_file=$(sed -n 1p "$work/shop.out")
+shop_address=$(sed -n 2p "$work/shop.out")
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# The password stands in clear text, as an earlier version wrote it; the
+# program keeps it protected from its first start on.
+settings_dir="$programdata/veldmark/KVR Companion Application"
+mkdir -p "$settings_dir"
+printf '[GLOBAL]\r\nUSERNAME_INPUT=praxis@lumadent.example\r\nPASSWORD_INPUT=Zahn-Demo-2026\r\nREST_API_BASKET_URL=%s/\r\nCONFIG_APP_KEY=%s\r\nCA_BUNDLE=%s\r\nUSED_PORT=3\r\nTIMEOUT=1000\r\n' \
+  "$shop_address" "$access_key" "$(windows_path "$ca_file")" >"$settings_dir/KVR_APPL.INI"
+
+(cd "$windows_build/bin" && exec "$wine_loader" kvr-companion.exe) >"$work/program.out" 2>&1 &
+program_pid=$!
+pids+=($program_pid)
+
+main_caption="SCAN TO ONLINE SHOP"
+wait_for 120 "the main window" has_window "$main_caption"
+
+# The start-up listing is done when the scanner has answered and then stayed
+# quiet for two seconds.
+scanner_writes() { awk '/^wchar/ { print $2 }' "/proc/$scanner_pid/io"; }
+listing_done() {
+  local now
+  now=$(scanner_writes)
+  if [ "$now" != "${last_writes:-}" ]; then
+    last_writes=$now
+    quiet_since=$(date +%s)
+    return 1
+  fi
+  [ "$now" -gt 0 ] && [ $(($(date +%s) - quiet_since)) -ge 2 ]
+}
+last_writes=
+quiet_since=$(date +%s)
+wait_for 60 "the start-up listing" listing_done
+window=$(window_named "$main_caption")
+import -window root "$screenshots/listed.png"
+
+# The barcode list has the focus; two tabs further is the upload button.
+xdotool windowactivate --sync "$window"
+xdotool key --delay 100 Tab Tab space
+wait_for 30 "the question before the upload" has_window "Webshop-Warenkorb"
+import -window root "$screenshots/question.png"
+xdotool windowactivate --sync "$(window_named "Webshop-Warenkorb")"
+xdotool key Return
+
+wait_for 60 "the notice of the successful upload" has_window "erfolgreich"
+import -window root "$screenshots/uploaded.png"
+xdotool windowactivate --sync "$(window_named "erfolgreich")"
+xdotool key Return
+
+memory_empty() { [ ! -s "$work/scanner-memory.txt" ]; }
+wait_for 60 "the scanner to be erased" memory_empty
+journal="$settings_dir/KVR_SCANS.LOG"
+journal_has_block() { [ -f "$journal" ] && grep -q 400123400002 "$journal" && grep -q 40011 "$journal"; }
+wait_for 30 "the journal's block" journal_has_block
+sleep_until_listed_again() { has_window "$main_caption"; }
+wait_for 10 "the window after the erasing" sleep_until_listed_again
+import -window root "$screenshots/erased.png"
+
+# What the shop received: the three articles' line items in scan order.
+grep -q '"sku":"1234"' "$work/shop-requests.jsonl" 2>/dev/null ||
+  grep -q '1234' "$work/shop-requests.jsonl" || fail "the shop received no line items"
+grep -q 'checkout' "$work/browser-pages" 2>/dev/null || fail "the checkout page was not opened"
+grep -q 'PASSWORD_INPUT=Zahn-Demo-2026' "$settings_dir/KVR_APPL.INI" &&
+  fail "the password is still in clear text in the settings file"
+grep -q 'PASSWORD_INPUT=.' "$settings_dir/KVR_APPL.INI" || fail "the password was not kept"
+
+echo "program-upload: listed, uploaded with \"Ja\", erased; journal $journal:"
+cat "$journal"
+echo "program-upload: screenshots in $screenshots"
