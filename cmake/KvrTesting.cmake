@@ -1,14 +1,15 @@
 find_package(GTest REQUIRED)
 
-# kvr_add_test(NAME SOURCES ... LIBS ... [QT] [LINUX])
+# kvr_add_test(NAME SOURCES ... LIBS ... [QT] [LINUX | WINDOWS])
 # QT tests use Qt Test's own main; the others GoogleTest's. Every test runs on
 # the offscreen platform and knows where the built tools are. LINUX tests need
 # what only the Linux build has (the simulators on pseudo-terminals, the HTTPS
 # server inside the test, POSIX files and access lists); the Windows build,
-# whose tests run under Wine, leaves them out.
+# whose tests run under Wine, leaves them out. WINDOWS tests check Windows'
+# own services and exist only there.
 function(kvr_add_test name)
-  cmake_parse_arguments(ARG "QT;LINUX" "" "SOURCES;LIBS" ${ARGN})
-  if(ARG_LINUX AND WIN32)
+  cmake_parse_arguments(ARG "QT;LINUX;WINDOWS" "" "SOURCES;LIBS" ${ARGN})
+  if((ARG_LINUX AND WIN32) OR (ARG_WINDOWS AND NOT WIN32))
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
