@@ -93,6 +93,7 @@ void EraseSentBarcodes(ScannerLink& scanner, UserPrompts& prompts, const QListWi
       break;
     case ScanErasure::Result::NotRead:
     case ScanErasure::Result::NotJournaled:
+    case ScanErasure::Result::StillScanning:
       break;
   }
 }

@@ -32,7 +32,7 @@ void ScannerLink::LoadSavePath() {
 // row and the save dialog come between them as they always did.
 void ScannerLink::ListBarcodes(ListingMode mode) {
   const HandlerScope scope(*this);
-  WorkProgress progress(kReadingCaption, kCountingStep, WorkProgress::Cancel::NotOffered);
+  WorkProgress progress(kReadingCaption, kCountingStep, WorkProgress::Cancel::Offered);
   ListingHead head;
   work_.Run(progress, [this, &head] { head = ReadListingHead(library_); });
   if (head.count == kCommunicationError && mode == ListingMode::StartUp && openedPort_ == -1) {
@@ -69,8 +69,8 @@ void ScannerLink::ListBarcodes(ListingMode mode) {
   if (records.connectionLost) {
     ShowScannerStatus(kCommunicationError);
   }
-  if (records.unread > 0) {
-    prompts_.Ask(IncompleteListingNotice(records.unread, head.count));
+  if (!records.Complete()) {
+    prompts_.Ask(IncompleteListingNotice(records, head.count));
   }
   if (unwritten > 0) {
     prompts_.Ask(IncompleteTextFileNotice(SerialFileName(savePath_, deviceSerial_), unwritten,
@@ -143,11 +143,12 @@ ScanErasure ScannerLink::EraseStoredBarcodes(const QString& reason,
                                              const std::optional<QStringList>& expectedRows,
                                              const QString& lead) {
   const HandlerScope scope(*this);
-  WorkProgress progress(kReadingCaption, kCountingStep, WorkProgress::Cancel::NotOffered);
+  WorkProgress progress(kReadingCaption, kCountingStep, WorkProgress::Cancel::Offered);
   ScanErasure erasure;
   work_.Run(progress,
             [&] { erasure = ReadJournalAndErase(library_, journal_, reason, expectedRows, progress); });
-  if (erasure.result == ScanErasure::Result::NotRead || erasure.result == ScanErasure::Result::NotJournaled) {
+  if (erasure.result == ScanErasure::Result::NotRead || erasure.result == ScanErasure::Result::NotJournaled ||
+      erasure.result == ScanErasure::Result::StillScanning) {
     prompts_.Ask(NotErasedNotice(erasure, QString::fromStdString(journal_.Path().string()), lead));
     if (erasure.stored.failure == kCommunicationError) {
       ReleaseConnection();

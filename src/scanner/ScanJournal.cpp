@@ -46,9 +46,9 @@ OpenedJournal OpenJournal(const std::filesystem::path& path) {
 
 // A new file's name must reach the disk too, or the block may vanish with
 // it after a power cut.
-int SyncFolder(const std::filesystem::path& folder) {
+int SyncFolder(const std::filesystem::path& folder, const fileio::SyncFile& sync) {
   const fileio::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  return fd.Valid() && ::fsync(fd.Get()) == 0 ? 0 : errno;
+  return fd.Valid() ? sync(fd.Get()) : errno;
 }
 
 QString LocalTimeWithOffset(const QDateTime& time) {
@@ -62,15 +62,27 @@ QString LocalTimeWithOffset(const QDateTime& time) {
 
 }  // namespace
 
-ScanJournal::ScanJournal(const std::filesystem::path& folder, std::uint64_t rotationSize)
-    : path_(folder / kJournalName), rotatedPath_(folder / kRotatedName), rotationSize_(rotationSize) {}
+ScanJournal::ScanJournal(const std::filesystem::path& folder, std::uint64_t rotationSize,
+                         fileio::SyncFile sync)
+    : folder_(folder),
+      path_(folder / kJournalName),
+      rotatedPath_(folder / kRotatedName),
+      rotationSize_(rotationSize),
+      sync_(std::move(sync)) {}
 
+// Under the lock no other process rotates, appends or cuts back, so the size
+// looked at is that of the file the path names now, and a cut-back removes
+// only this block.
 int ScanJournal::Append(const QByteArray& block) const {
+  const fileio::FolderLock lock(folder_);
+  if (!lock.Held()) {
+    return lock.Error();
+  }
   OpenedJournal journal = OpenJournal(path_);
-  if (journal.error == 0 && static_cast<std::uint64_t>(journal.info.st_size) > rotationSize_) {
-    if (std::rename(path_.c_str(), rotatedPath_.c_str()) != 0) {
-      return errno;
-    }
+  // A rename that fails leaves the full file in place, and the block still
+  // belongs on the disk.
+  if (journal.error == 0 && static_cast<std::uint64_t>(journal.info.st_size) > rotationSize_ &&
+      std::rename(path_.c_str(), rotatedPath_.c_str()) == 0) {
     journal = OpenJournal(path_);
   }
   if (journal.error != 0) {
@@ -78,16 +90,15 @@ int ScanJournal::Append(const QByteArray& block) const {
   }
   const int fd = journal.fd.Get();
   const off_t before = journal.info.st_size;
-  int error = 0;
-  if (!fileio::WriteAll(fd, block.constData(), static_cast<std::size_t>(block.size())) || ::fsync(fd) != 0) {
-    error = errno;
-  } else if (before == 0) {
-    error = SyncFolder(path_.parent_path());
+  int error =
+      fileio::WriteAll(fd, block.constData(), static_cast<std::size_t>(block.size())) ? sync_(fd) : errno;
+  if (error == 0 && before == 0) {
+    error = SyncFolder(folder_, sync_);
   }
   if (error != 0) {
     // A torn block would read as scans that were never erased.
     if (::ftruncate(fd, before) == 0) {
-      ::fsync(fd);
+      sync_(fd);
     }
   }
   return error;

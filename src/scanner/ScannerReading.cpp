@@ -27,6 +27,16 @@ std::int32_t ReadRecord(ScannerLibrary& library, std::int32_t index, const Modes
   return length;
 }
 
+// The library wrote only what fit; the rest of the record is not known.
+bool Cut(std::int32_t length) { return length > ScannerLibrary::kRecordSize; }
+
+// The answer at the index of the count: greater than 0 when a record stands
+// there although the count said none would.
+std::int32_t ReadPastCount(ScannerLibrary& library, std::int32_t count) {
+  std::array<std::uint8_t, ScannerLibrary::kRecordSize> record{};
+  return library.ReadBarcodeRecord(record.data(), count, ScannerLibrary::kRecordSize);
+}
+
 }  // namespace
 
 QString RecordStep(std::int32_t index, std::int32_t count) {
@@ -62,6 +72,11 @@ ListedRecords ReadListedRecords(ScannerLibrary& library, const ListingHead& head
   ListedRecords records;
   const Modes modes{head.textMode, head.trailerMode};
   for (std::int32_t index = 0; index < head.count; ++index) {
+    if (progress.CancelRequested()) {
+      records.cancelled = true;
+      records.unread += head.count - index;
+      return records;
+    }
     progress.SetStep(RecordStep(index, head.count));
     QString text;
     const std::int32_t length = ReadRecord(library, index, modes, text);
@@ -70,14 +85,20 @@ ListedRecords ReadListedRecords(ScannerLibrary& library, const ListingHead& head
       // the library's whole time-out.
       records.connectionLost = true;
       records.unread += head.count - index;
-      break;
+      return records;
     }
     if (length < 0) {
       ++records.unread;
     } else if (length > 0) {
       records.texts.push_back(std::move(text));
+      if (Cut(length)) {
+        records.cut.push_back(index);
+      }
     }
   }
+  const std::int32_t pastCount = ReadPastCount(library, head.count);
+  records.connectionLost = pastCount == kCommunicationError;
+  records.moreThanCounted = pastCount > 0;
   return records;
 }
 
@@ -85,9 +106,16 @@ StoredBarcodes ReadStoredBarcodes(ScannerLibrary& library, WorkProgress& progres
   StoredBarcodes stored;
   const auto failed = [&stored](std::int32_t result) {
     if (result < 0) {
+      stored.gap = StoredBarcodes::Gap::Failed;
       stored.failure = result;
     }
     return result < 0;
+  };
+  const auto cancelled = [&stored, &progress] {
+    if (progress.CancelRequested()) {
+      stored.gap = StoredBarcodes::Gap::Cancelled;
+    }
+    return progress.CancelRequested();
   };
   stored.count = library.CountStoredBarcodes();
   std::array<std::uint8_t, ScannerLibrary::kStatusSize> status{};
@@ -107,6 +135,9 @@ StoredBarcodes ReadStoredBarcodes(ScannerLibrary& library, WorkProgress& progres
     return stored;
   }
   for (std::int32_t index = 0; index < stored.count; ++index) {
+    if (cancelled()) {
+      return stored;
+    }
     progress.SetStep(RecordStep(index, stored.count));
     QString text;
     const std::int32_t length = ReadRecord(library, index, modes, text);
@@ -114,9 +145,23 @@ StoredBarcodes ReadStoredBarcodes(ScannerLibrary& library, WorkProgress& progres
       stored.failedRecord = index;
       return stored;
     }
+    if (Cut(length)) {
+      stored.gap = StoredBarcodes::Gap::RecordCut;
+      stored.failedRecord = index;
+      return stored;
+    }
     if (length > 0) {
       stored.texts.push_back(std::move(text));
     }
+  }
+  if (cancelled()) {
+    return stored;
+  }
+  const std::int32_t pastCount = ReadPastCount(library, stored.count);
+  if (pastCount == kCommunicationError) {
+    failed(pastCount);
+  } else if (pastCount > 0) {
+    stored.gap = StoredBarcodes::Gap::MoreThanCounted;
   }
   return stored;
 }

@@ -25,29 +25,48 @@ struct ListingHead {
 };
 ListingHead ReadListingHead(ScannerLibrary& library);
 
-// The records of a listing, index 0 to count - 1. A record that yields no
-// data gives no text; a failed read is counted, and a communication error
-// ends the reading there, counting every record not read.
+// The records of a listing, index 0 to count - 1, and then index count,
+// where a record means that the count was too low. A record that yields no
+// data gives no text; a failed read is counted, and a communication error or
+// a cancel ends the reading there, counting every record not read. A record
+// longer than the buffer is listed cut.
 struct ListedRecords {
   std::vector<QString> texts;
   std::int32_t unread = 0;
+  // Indexes of the records listed cut.
+  std::vector<std::int32_t> cut;
   bool connectionLost = false;
+  bool cancelled = false;
+  bool moreThanCounted = false;
+
+  bool Complete() const { return unread == 0 && cut.empty() && !moreThanCounted; }
 };
 ListedRecords ReadListedRecords(ScannerLibrary& library, const ListingHead& head, WorkProgress& progress);
 
 // What the scanner holds, read in full right before it is erased: count,
-// status, identity, both modes and every record, each of which must succeed.
+// status, identity, both modes and every record, each of which must succeed,
+// and no record past the count.
 struct StoredBarcodes {
-  // 0 when every call succeeded; else the first negative result, after
-  // which nothing more was asked.
+  enum class Gap {
+    None,
+    // A call failed with failure, at record failedRecord unless that is -1.
+    Failed,
+    Cancelled,
+    // Record failedRecord is longer than the buffer.
+    RecordCut,
+    // A record stands at the index of the count.
+    MoreThanCounted,
+  };
+
+  Gap gap = Gap::None;
+  // The negative result of the failed call, after which nothing more was asked.
   std::int32_t failure = 0;
-  // The record whose read failed; -1 when none did.
   std::int32_t failedRecord = -1;
   std::int32_t count = 0;
   QString serial;
   std::vector<QString> texts;
 
-  bool Complete() const { return failure == 0; }
+  bool Complete() const { return gap == Gap::None; }
 };
 StoredBarcodes ReadStoredBarcodes(ScannerLibrary& library, WorkProgress& progress);
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <tuple>
 
@@ -42,12 +43,15 @@ void CopyAccess(int fd, const std::string& oldPath, const struct stat& old) {
   }
 }
 
-bool ReplaceFile(const std::string& path, const std::string& content, const struct stat* old) {
+bool ReplaceFile(const std::string& path, const std::string& content, const struct stat* old,
+                 const fileio::SyncFile& sync) {
   std::string tempPath;
   fileio::UniqueFd fd = fileio::CreateTempBeside(path, kNewFileMode, tempPath);
   if (!fd.Valid()) return false;
   if (old) CopyAccess(fd.Get(), path, *old);
-  const bool written = fileio::WriteAll(fd.Get(), content.data(), content.size()) && ::fsync(fd.Get()) == 0;
+  // A rename that reaches the disk before the content would leave an empty
+  // settings file after a power cut.
+  const bool written = fileio::WriteAll(fd.Get(), content.data(), content.size()) && sync(fd.Get()) == 0;
   const bool closed = ::close(fd.Release()) == 0;
   if (!written || !closed || std::rename(tempPath.c_str(), path.c_str()) != 0) {
     ::unlink(tempPath.c_str());
@@ -81,8 +85,8 @@ bool CIniFile::WriteString(const char* key, const std::string& value) const {
   // Another copy of the program, perhaps of another account, must not read
   // the file between this read and this rename: its replacement would undo
   // this write.
-  const fileio::UniqueFd lock = fileio::LockBeside(path_, kNewFileMode);
-  if (!lock.Valid()) return false;
+  const fileio::FolderLock lock(std::filesystem::path(path_).parent_path());
+  if (!lock.Held()) return false;
   fileio::RemoveStaleTempsBeside(path_, kStaleTempAge);
   const auto file = fileio::ReadRegularFile(path_);
   // A file that exists but cannot be read must not be replaced by one that
@@ -91,7 +95,7 @@ bool CIniFile::WriteString(const char* key, const std::string& value) const {
   const auto edited = ini::WithValue(file.content, kSection, key, value);
   if (!edited) return false;
   if (file.status == fileio::ReadStatus::kOk && *edited == file.content) return true;
-  return ReplaceFile(path_, *edited, file.status == fileio::ReadStatus::kOk ? &file.info : nullptr);
+  return ReplaceFile(path_, *edited, file.status == fileio::ReadStatus::kOk ? &file.info : nullptr, sync_);
 }
 
 bool CIniFile::WriteInt(const char* key, std::int32_t value) const {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "FileIo.h"
+
 // Accessor of one settings file, section GLOBAL, with the semantics of the
 // Windows profile functions: section and key names match ignoring case,
 // blanks around keys and values are trimmed, one pair of surrounding quotes
@@ -10,6 +12,8 @@
 class CIniFile {
  public:
   CIniFile() = default;
+  // sync makes a new file reach the disk before it replaces the old one.
+  explicit CIniFile(fileio::SyncFile sync) : sync_(std::move(sync)) {}
   CIniFile(const CIniFile&) = default;
   CIniFile& operator=(const CIniFile&) = default;
   virtual ~CIniFile() = default;
@@ -24,14 +28,16 @@ class CIniFile {
   bool GetBool(const char* key) const;
 
   // Replaces the key's line in place (or adds key, section and file); every
-  // other byte of the file stays. The file is replaced atomically, under an
-  // advisory lock on "<path>.lock" that every writing process takes, so that
-  // no process's write undoes another's. A symlink at the path counts as a
-  // missing file and is replaced, its target neither read nor written.
+  // other byte of the file stays. The file is replaced atomically, under the
+  // lock on its folder that every writing process takes, so that no
+  // process's write undoes another's; a write that cannot get the lock in
+  // time is refused. A symlink at the path counts as a missing file and is
+  // replaced, its target neither read nor written.
   bool WriteString(const char* key, const std::string& value) const;
   // False without writing when key is null.
   bool WriteInt(const char* key, std::int32_t value) const;
 
  private:
   std::string path_;
+  fileio::SyncFile sync_ = fileio::SyncToDisk;
 };

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <random>
 #include <string_view>
+#include <thread>
 
 namespace fileio {
 namespace {
@@ -115,18 +116,30 @@ void RemoveStaleTempsBeside(const std::string& path, std::chrono::seconds minimu
   }
 }
 
-UniqueFd LockBeside(const std::string& path, mode_t mode) {
-  const std::string lockPath = path + ".lock";
-  constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
-  UniqueFd fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | kFlags, mode));
-  // Another account's lock file may be read-only to this one; a read-only
-  // descriptor locks all the same.
-  if (!fd.Valid() && errno == EACCES) fd = UniqueFd(::open(lockPath.c_str(), O_RDONLY | kFlags));
-  if (!fd.Valid()) return fd;
-  while (::flock(fd.Get(), LOCK_EX) != 0) {
-    if (errno != EINTR) return UniqueFd();
+int SyncToDisk(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
+
+FolderLock::FolderLock(const std::filesystem::path& folder, std::chrono::milliseconds patience) {
+  const std::filesystem::path named = folder.empty() ? std::filesystem::path(".") : folder;
+  UniqueFd fd(::open(named.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.Valid()) {
+    error_ = errno;
+    return;
   }
-  return fd;
+  constexpr auto kRetryPause = std::chrono::milliseconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+      error_ = errno;
+      return;
+    }
+    std::this_thread::sleep_for(kRetryPause);
+  }
+  handle_ = fd.Release();
+}
+
+FolderLock::~FolderLock() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
 }
 
 }  // namespace fileio

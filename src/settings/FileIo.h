@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -52,9 +55,37 @@ UniqueFd CreateTempBeside(const std::string& path, mode_t mode, std::string& tem
 // longer ago than minimumAge: what a write killed before its rename left.
 void RemoveStaleTempsBeside(const std::string& path, std::chrono::seconds minimumAge);
 
-// Waits for and holds an exclusive advisory lock on "<path>.lock", made with
-// mode when missing, for as long as the descriptor stays open. Invalid when
-// the lock file cannot be had.
-UniqueFd LockBeside(const std::string& path, mode_t mode);
+// Makes what was written through fd reach the disk: 0, or the error number.
+// The files that must survive a power cut take it as a parameter, so that a
+// test can see when it happens.
+using SyncFile = std::function<int(int fd)>;
+int SyncToDisk(int fd);
+
+// An exclusive lock on a folder itself, taken by every process of every
+// account before it changes the shared files in it; held while the object
+// lives. The folder's own descriptor is locked, not a file in it: a lock file
+// in a folder every local user may write can be replaced by a link, and a
+// link in the folder's place is refused. Another process's lock is waited
+// for at most patience, retrying without blocking, so that a lock another
+// account keeps can never freeze the program.
+class FolderLock {
+ public:
+  static constexpr std::chrono::milliseconds kPatience{2000};
+
+  explicit FolderLock(const std::filesystem::path& folder, std::chrono::milliseconds patience = kPatience);
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  ~FolderLock();
+
+  bool Held() const { return error_ == 0; }
+  // Why the lock is not held: EWOULDBLOCK when another process kept it
+  // longer than patience, else the error of opening the folder.
+  int Error() const { return error_; }
+
+ private:
+  // The system's handle of the open folder.
+  std::intptr_t handle_ = -1;
+  int error_ = 0;
+};
 
 }  // namespace fileio

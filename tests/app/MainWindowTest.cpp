@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -316,6 +317,31 @@ class MainWindowTest : public QObject {
     QCOMPARE(ControlOf<QListWidget>(*dialog, control_id::kBarcodeList)->count(), 0);
     QVERIFY(!dialog->Control(control_id::kReadScanner)->isEnabled());
     QVERIFY(!dialog->Control(control_id::kClearScanner)->isEnabled());
+  }
+
+  // A scanner library that could not be loaded is named once the window is
+  // up, before any scanner step, and the window goes on as without a scanner.
+  void aScannerLibraryNoticeComesBeforeTheScannerSteps() {
+    Prompt notice;
+    notice.icon = PromptIcon::Warning;
+    notice.caption = QStringLiteral("Scanner-Bibliothek fehlt");
+    notice.text = QStringLiteral("Die Scanner-Bibliothek VTX5.dll fehlt im Programmordner");
+    std::optional<std::size_t> boxesAtFirstCall;
+    scanner_.OnCall([&](const std::string&) {
+      if (!boxesAtFirstCall) {
+        boxesAtFirstCall = prompts_.Shown().size();
+      }
+    });
+    DialogServices services = Services(scanner_);
+    services.scannerLibraryNotice = notice;
+    CKVR7100_DEMODlg dialog(services);
+    dialog.OnInitDialog();
+
+    QCOMPARE(prompts_.ShownTexts(), QStringList{notice.text});
+    QCOMPARE(prompts_.Shown().front().caption, notice.caption);
+    QCOMPARE(boxesAtFirstCall, std::optional<std::size_t>(1));
+    QCOMPARE(ControlOf<QComboBox>(dialog, control_id::kPortSelector)->count(), 0);
+    QVERIFY(!dialog.Control(control_id::kReadScanner)->isEnabled());
   }
 
   void aScannerPluggedInLaterIsOpened() {

@@ -73,9 +73,10 @@ class CartUploadSimTest : public QObject {
         << QStringList{QStringLiteral("3 Barcode(s) ausgelesen"), QStringLiteral("1234567"),
                        QStringLiteral("123456700003"), QStringLiteral("7777777")}
         << false;
-    // The scanner hangs up once the listing has read both records: the count
-    // after the upload gets no answer.
-    QTest::newRow("failed count after the upload") << QStringList{"--hang-up-after", "2"} << QByteArray()
+    // The tenth answer is the count after the upload (after the probe's
+    // identity and the listing's count, status, identity, modes, both records
+    // and the look past the count).
+    QTest::newRow("failed count after the upload") << QStringList{"--corrupt-checksum", "10"} << QByteArray()
                                                    << QStringList() << both << kNotErased << listed << false;
     // The eighth answer is the second record's (after the probe's identity
     // and the listing's count, status, identity, modes and first record).

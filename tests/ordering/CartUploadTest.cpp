@@ -184,14 +184,16 @@ class CartUploadTest : public QObject {
              QStringList{setup.window.shop.shopAddress->text() + QStringLiteral("checkout")});
     QCOMPARE(setup.window.prompts.Shown().size(), 2u);
     VerifyPrompt(setup.window.prompts.Shown()[1], kSuccessNotice);
-    // The scanner is read in full, found to hold what was sent, erased and listed again.
+    // The scanner is read in full, found to hold what was sent, counted once
+    // more, erased and listed again.
     QCOMPARE(setup.library.Calls(),
              (std::vector<std::string>{
                  "CountStoredBarcodes()", "QueryDeviceStatus()", "ReadDeviceIdentity(9)", "QueryTextMode()",
                  "QueryTrailerMode()", "ReadBarcodeRecord(0, 2501)", "ReadBarcodeRecord(1, 2501)",
                  "ReadBarcodeRecord(2, 2501)", "ReadBarcodeRecord(3, 2501)", "ReadBarcodeRecord(4, 2501)",
-                 "ReadBarcodeRecord(5, 2501)", "ReadBarcodeRecord(6, 2501)", "ClearStoredBarcodes()",
-                 "CountStoredBarcodes()", "QueryDeviceStatus()"}));
+                 "ReadBarcodeRecord(5, 2501)", "ReadBarcodeRecord(6, 2501)", "ReadBarcodeRecord(7, 2501)",
+                 "CountStoredBarcodes()", "ClearStoredBarcodes()", "CountStoredBarcodes()",
+                 "QueryDeviceStatus()"}));
     QCOMPARE(setup.window.Rows(), QStringList{QStringLiteral("keine Barcodes gefunden")});
   }
 

@@ -49,7 +49,7 @@ class BarcodeListingTest : public QObject {
 
     QCOMPARE(Calls(), QStringList({"CountStoredBarcodes()", "QueryDeviceStatus()", "ReadDeviceIdentity(9)",
                                    "QueryTextMode()", "QueryTrailerMode()", "ReadBarcodeRecord(0, 2501)",
-                                   "ReadBarcodeRecord(1, 2501)"}));
+                                   "ReadBarcodeRecord(1, 2501)", "ReadBarcodeRecord(2, 2501)"}));
     QCOMPARE(harness_->Rows(), QStringList({"2 Barcode(s) gescannt:", "4006381333931", "1234567"}));
     QCOMPARE(harness_->link->DeviceSerial(), QStringLiteral("0A1B2C"));
     QCOMPARE(harness_->link->LastListedCount(), std::optional<std::int32_t>(2));
@@ -108,10 +108,11 @@ class BarcodeListingTest : public QObject {
     const Record badChecksum{{}, -7};
     const Record wrongByte{{}, -8};
     const Record noAnswer{{}, -1};
+    // Every record and the index past the count.
     QTest::newRow("bad checksum") << std::vector<Record>{Record::Text("A"), badChecksum, Record::Text("C")}
-                                  << QStringList({"3 Barcode(s) ausgelesen", "A", "C"}) << 1 << 3;
+                                  << QStringList({"3 Barcode(s) ausgelesen", "A", "C"}) << 1 << 4;
     QTest::newRow("two wrong bytes") << std::vector<Record>{wrongByte, Record::Text("B"), wrongByte}
-                                     << QStringList({"3 Barcode(s) ausgelesen", "B"}) << 2 << 3;
+                                     << QStringList({"3 Barcode(s) ausgelesen", "B"}) << 2 << 4;
     QTest::newRow("no answer from the second")
         << std::vector<Record>{Record::Text("A"), noAnswer, Record::Text("C"), Record::Text("D")}
         << QStringList({"4 Barcode(s) ausgelesen", "A"}) << 3 << 2;
@@ -123,7 +124,7 @@ class BarcodeListingTest : public QObject {
     QFETCH(int, recordsAsked);
     StartWithOpenPort();
     library_.SetRecords(records);
-    const bool connectionLost = recordsAsked < static_cast<int>(records.size());
+    const bool connectionLost = recordsAsked <= static_cast<int>(records.size());
 
     harness_->link->ReadScanner();
 
@@ -143,6 +144,61 @@ class BarcodeListingTest : public QObject {
     QVERIFY2(warning.text.startsWith(QStringLiteral("%1 von %2 Barcodes").arg(unread).arg(records.size())),
              qPrintable(warning.text));
     QVERIFY(warning.text.contains(QStringLiteral("nicht gelöscht")));
+  }
+
+  // Records listed but not read whole, and records the count left out: the
+  // list shows what arrived, the warning names what is missing.
+  void incompleteListingsAreReported_data() {
+    QTest::addColumn<std::optional<std::int32_t>>("count");
+    QTest::addColumn<std::vector<Record>>("records");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("warning");
+    const QString cut(ScannerLibrary::kRecordSize - 2, QLatin1Char('L'));
+    const Record overlong = Record::OfLength(3000);
+    const QString end =
+        QStringLiteral("\r\n\r\nDer Scanner wird nicht gelöscht, bis alle Barcodes gelesen sind.");
+    QTest::newRow("count too low")
+        << std::optional<std::int32_t>(2)
+        << std::vector<Record>{Record::Text("A"), Record::Text("B"), Record::Text("C")}
+        << QStringList({"2 Barcode(s) ausgelesen", "A", "B"})
+        << "Der Scanner meldet 2 Barcodes, enthält aber mehr. Die übrigen fehlen in der Liste." + end;
+    QTest::newRow("a record longer than the buffer")
+        << std::optional<std::int32_t>()
+        << std::vector<Record>{Record::Text("A"), overlong, Record::Text("C")}
+        << QStringList({"3 Barcode(s) ausgelesen", "A", cut, "C"})
+        << "Barcode 2 von 3 ist länger, als das Programm ihn lesen kann; die Liste zeigt ihn, soweit er "
+           "gelesen "
+           "wurde." +
+               end;
+    QTest::newRow("three longer, one unread")
+        << std::optional<std::int32_t>()
+        << std::vector<Record>{overlong, Record{{}, -7}, overlong, Record::Text("D"), overlong}
+        << QStringList({"5 Barcode(s) ausgelesen", cut, cut, "D", cut})
+        << "1 von 5 Barcodes konnten nicht vom Scanner gelesen werden und fehlen in der Liste.\r\n"
+           "Die Barcodes 1, 3 und 5 von 5 sind länger, als das Programm sie lesen kann; die Liste zeigt sie, "
+           "soweit sie gelesen wurden." +
+               end;
+  }
+  void incompleteListingsAreReported() {
+    QFETCH(std::optional<std::int32_t>, count);
+    QFETCH(std::vector<Record>, records);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, warning);
+    StartWithOpenPort();
+    library_.SetRecords(records);
+    if (count) {
+      library_.QueueCount(*count);
+    }
+
+    harness_->link->ReadScanner();
+
+    QCOMPARE(harness_->Rows(), rows);
+    QCOMPARE(harness_->prompts.Shown().size(), std::size_t{1});
+    const Prompt& shown = harness_->prompts.Shown().front();
+    QCOMPARE(shown.caption, QStringLiteral("Nicht alle Barcodes gelesen"));
+    QCOMPARE(shown.icon, PromptIcon::Warning);
+    QCOMPARE(shown.text, warning);
+    QVERIFY(!harness_->portSelector->isEnabled());
   }
 
   void emptyScannerKeepsSerialAndAsksNoFileName() {

@@ -1,14 +1,25 @@
+#include <ChildProcess.h>
 #include <FileSizeLimit.h>
 #include <ScanJournal.h>
 #include <SettingsLocation.h>
 #include <acl/libacl.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/acl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 
 #include <QFile>
+#include <QList>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <optional>
+#include <set>
+#include <thread>
 
 namespace {
 
@@ -33,6 +44,45 @@ std::string AclText(const fs::path& path) {
   acl_free(text);
   acl_free(acl);
   return result;
+}
+
+// Blocks of one process in a journal: "# <process> <number>", then one
+// barcode line, all of one size.
+QByteArray NumberedBlock(char process, int number) {
+  return QStringLiteral("# %1 %2\r\nBARCODE\r\n")
+      .arg(process)
+      .arg(number, 3, 10, QLatin1Char('0'))
+      .toLatin1();
+}
+constexpr qsizetype kNumberedBlockSize = 18;
+
+// The blocks a journal file holds, in order; empty when it holds anything
+// but whole numbered blocks.
+QList<QByteArray> NumberedBlocks(const QByteArray& contents) {
+  QList<QByteArray> blocks;
+  for (qsizetype at = 0; at < contents.size(); at += kNumberedBlockSize) {
+    const QByteArray block = contents.mid(at, kNumberedBlockSize);
+    if (block.size() != kNumberedBlockSize || !block.startsWith("# ") || !block.endsWith("\r\nBARCODE\r\n")) {
+      return {QByteArray("<torn>")};
+    }
+    blocks.append(block);
+  }
+  return blocks;
+}
+
+// Holds the lock of folder the way any copy of the program takes it, until
+// released (or for hold, when given) signals.
+int HoldFolderLock(const fs::path& folder, ProcessSignal& locked, ProcessSignal& released,
+                   std::optional<std::chrono::milliseconds> hold) {
+  const fileio::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.Valid() || ::flock(fd.Get(), LOCK_EX) != 0) return 2;
+  locked.Give();
+  if (hold) {
+    std::this_thread::sleep_for(*hold);
+  } else if (!released.Wait()) {
+    return 3;
+  }
+  return 0;
 }
 
 QDateTime At(int offsetSeconds) {
@@ -120,6 +170,51 @@ TEST_F(ScanJournalTest, AFilePastTheSizeLimitIsRenamedBeforeTheNextBlock) {
   EXPECT_EQ(Contents(journal.Path()), QByteArray("# 5\r\nE\r\n"));
 }
 
+struct RotationCase {
+  const char* name;
+  qsizetype firstBlockSize;
+  bool rotated;
+};
+
+void PrintTo(const RotationCase& row, std::ostream* out) { *out << row.name; }
+
+class ScanJournalRotationTest : public ScanJournalTest, public testing::WithParamInterface<RotationCase> {};
+
+TEST_P(ScanJournalRotationTest, OnlyAFilePastTheLimitIsRenamed) {
+  const RotationCase& row = GetParam();
+  const ScanJournal journal(folder_, 12);
+  const QByteArray first = "# 1\r\n" + QByteArray(row.firstBlockSize - 7, 'A') + "\r\n";
+  ASSERT_EQ(first.size(), row.firstBlockSize);
+
+  ASSERT_EQ(journal.Append(first), 0);
+  ASSERT_EQ(journal.Append("# 2\r\nB\r\n"), 0);
+
+  if (row.rotated) {
+    EXPECT_EQ(Contents(journal.RotatedPath()), first);
+    EXPECT_EQ(Contents(journal.Path()), QByteArray("# 2\r\nB\r\n"));
+  } else {
+    EXPECT_FALSE(fs::exists(journal.RotatedPath()));
+    EXPECT_EQ(Contents(journal.Path()), first + "# 2\r\nB\r\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, ScanJournalRotationTest,
+                         testing::Values(RotationCase{"EndsAtTheLimit", 12, false},
+                                         RotationCase{"EndsOneBytePast", 13, true}),
+                         [](const testing::TestParamInfo<RotationCase>& info) { return info.param.name; });
+
+TEST_F(ScanJournalTest, AFailedRotationAppendsToTheCurrentFile) {
+  const ScanJournal journal(folder_, 12);
+  fs::create_directory(journal.RotatedPath());
+  Write(journal.RotatedPath() / "kept", "x");
+
+  ASSERT_EQ(journal.Append("# 1\r\nAAAAAAAAAA\r\n"), 0);
+  EXPECT_EQ(journal.Append("# 2\r\nB\r\n"), 0);
+
+  EXPECT_EQ(Contents(journal.Path()), QByteArray("# 1\r\nAAAAAAAAAA\r\n# 2\r\nB\r\n"));
+  EXPECT_EQ(Contents(journal.RotatedPath() / "kept"), QByteArray("x"));
+}
+
 TEST_F(ScanJournalTest, APlantedLinkIsReplacedWithoutTouchingItsTarget) {
   const ScanJournal journal(folder_);
   const fs::path target = folder_ / "elsewhere.txt";
@@ -152,6 +247,15 @@ TEST_F(ScanJournalTest, ABlockThatDoesNotFitLeavesNothingOfItself) {
   EXPECT_EQ(Contents(journal.Path()), QByteArray("# earlier\r\nX\r\n"));
 }
 
+TEST_F(ScanJournalTest, ABlockThatDoesNotReachTheDiskIsCutBack) {
+  Write(folder_ / "KVR_SCANS.LOG", "# earlier\r\nX\r\n");
+  const ScanJournal journal(folder_, ScanJournal::kRotationSize, [](int) { return EIO; });
+
+  EXPECT_EQ(journal.Append("# one\r\nA\r\n"), EIO);
+
+  EXPECT_EQ(Contents(journal.Path()), QByteArray("# earlier\r\nX\r\n"));
+}
+
 TEST_F(ScanJournalTest, InTheSettingsFolderGroupUsersMayAppend) {
   fs::create_directory(folder_ / "shared");
   const fs::path settings =
@@ -162,6 +266,113 @@ TEST_F(ScanJournalTest, InTheSettingsFolderGroupUsersMayAppend) {
   ASSERT_EQ(journal.Append("# one\r\nA\r\n"), 0);
 
   EXPECT_EQ(AclText(journal.Path()), "user::rw-,group::rwx,group:users:rwx,mask::rw-,other::r--");
+}
+
+struct HeldLockCase {
+  const char* name;
+  // How long the other process holds the lock; nullopt: until the append
+  // has returned.
+  std::optional<std::chrono::milliseconds> hold;
+  int result;
+  QByteArray contents;
+};
+
+void PrintTo(const HeldLockCase& row, std::ostream* out) { *out << row.name; }
+
+class ScanJournalLockTest : public ScanJournalTest, public testing::WithParamInterface<HeldLockCase> {};
+
+// Another copy of the program, perhaps of another account, holds the lock of
+// the folder: the append waits for it a while, never for good.
+TEST_P(ScanJournalLockTest, AnAppendWaitsForAnotherProcessesLockAWhileOnly) {
+  const HeldLockCase& row = GetParam();
+  const ScanJournal journal(folder_);
+  ProcessSignal locked;
+  ProcessSignal released;
+  const pid_t holder = StartChild([&] { return HoldFolderLock(folder_, locked, released, row.hold); });
+  ASSERT_TRUE(locked.Wait());
+
+  const int result = journal.Append("# one\r\nA\r\n");
+  released.Give();
+
+  EXPECT_EQ(ExitStatusOf(holder), 0);
+  EXPECT_EQ(result, row.result);
+  EXPECT_EQ(Contents(journal.Path()), row.contents);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, ScanJournalLockTest,
+                         testing::Values(HeldLockCase{"ReleasedDuringTheWait", std::chrono::milliseconds(300),
+                                                      0, "# one\r\nA\r\n"},
+                                         HeldLockCase{"KeptLongerThanTheWait", std::nullopt, EWOULDBLOCK,
+                                                      "<missing>"}),
+                         [](const testing::TestParamInfo<HeldLockCase>& info) { return info.param.name; });
+
+// Two copies of the program append at once, with a rotation every four
+// blocks. The renamed file is always one that was past the limit: a copy
+// that renamed what another had just begun would replace the history with
+// a file of one block.
+TEST_F(ScanJournalTest, TwoProcessesRotatingKeepTheHistory) {
+  constexpr int kBlocks = 150;
+  constexpr std::uint64_t kLimit = 3 * kNumberedBlockSize + kNumberedBlockSize / 2;
+  const auto appender = [this](char process) {
+    return [this, process] {
+      const ScanJournal journal(folder_, kLimit);
+      for (int number = 0; number < kBlocks; ++number) {
+        if (journal.Append(NumberedBlock(process, number)) != 0) return 2;
+        std::error_code missing;
+        const std::uintmax_t rotated = fs::file_size(journal.RotatedPath(), missing);
+        if (!missing && rotated <= kLimit) return 3;
+      }
+      return 0;
+    };
+  };
+  const pid_t first = StartChild(appender('p'));
+  const pid_t second = StartChild(appender('q'));
+
+  EXPECT_EQ(ExitStatusOf(first), 0);
+  EXPECT_EQ(ExitStatusOf(second), 0);
+  const ScanJournal journal(folder_);
+  const QList<QByteArray> kept = NumberedBlocks(Contents(journal.RotatedPath()) + Contents(journal.Path()));
+  EXPECT_EQ(std::set<QByteArray>(kept.begin(), kept.end()).size(), static_cast<std::size_t>(kept.size()));
+  EXPECT_GT(kept.size(), 4);
+}
+
+// One copy appends into a full disk, the other into space enough: the
+// blocks that fail are cut back without a byte of the other's.
+TEST_F(ScanJournalTest, AFailedAppendCutsNothingOfAnotherProcessesBlocks) {
+  constexpr int kBlocks = 120;
+  constexpr rlim_t kFullAt = 40 * kNumberedBlockSize;
+  const auto appender = [this](char process, std::optional<rlim_t> fileSizeLimit) {
+    return [this, process, fileSizeLimit] {
+      if (fileSizeLimit) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{*fileSizeLimit, *fileSizeLimit};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 255;
+      }
+      const ScanJournal journal(folder_);
+      int appended = 0;
+      for (int number = 0; number < kBlocks; ++number) {
+        if (journal.Append(NumberedBlock(process, number)) == 0) ++appended;
+      }
+      return appended;
+    };
+  };
+  const pid_t full = StartChild(appender('f', kFullAt));
+  const pid_t roomy = StartChild(appender('r', std::nullopt));
+
+  const int fullAppended = ExitStatusOf(full);
+  EXPECT_EQ(ExitStatusOf(roomy), kBlocks);
+  EXPECT_LT(fullAppended, kBlocks);
+  QList<QByteArray> expected;
+  for (int number = 0; number < kBlocks; ++number) {
+    expected.append(NumberedBlock('r', number));
+  }
+  for (int number = 0; number < fullAppended; ++number) {
+    expected.append(NumberedBlock('f', number));
+  }
+  QList<QByteArray> kept = NumberedBlocks(Contents(folder_ / "KVR_SCANS.LOG"));
+  std::sort(kept.begin(), kept.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(kept, expected);
 }
 
 }  // namespace

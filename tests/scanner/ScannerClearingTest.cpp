@@ -24,7 +24,7 @@ QString Header(const QString& serialAndReason) {
          QRegularExpression::escape(serialAndReason) + QStringLiteral("\\r\\n");
 }
 
-enum class Fault { CountFails, StatusFails, RecordFails, NoAnswer };
+enum class Fault { CountFails, StatusFails, RecordFails, NoAnswer, CountTooLow, RecordTooLong };
 
 }  // namespace
 
@@ -93,6 +93,10 @@ class ScannerClearingTest : public QObject {
     QTest::newRow("no answer")
         << Fault::NoAnswer
         << "Barcode 2 von 3 konnte nicht vom Scanner gelesen werden (Communication error!).";
+    QTest::newRow("count too low") << Fault::CountTooLow
+                                   << "Der Scanner meldet 2 Barcodes, enthält aber mehr.";
+    QTest::newRow("a record longer than the buffer")
+        << Fault::RecordTooLong << "Barcode 2 von 3 ist länger, als das Programm ihn lesen kann.";
   }
   void nothingIsErasedWithoutACompleteRead() {
     QFETCH(Fault, fault);
@@ -109,6 +113,13 @@ class ScannerClearingTest : public QObject {
         break;
       case Fault::NoAnswer:
         library_.SetRecords({Record::Text("A"), Record{{}, -1}, Record::Text("C")});
+        break;
+      case Fault::CountTooLow:
+        library_.SetRecords({Record::Text("A"), Record::Text("B"), Record::Text("C")});
+        library_.QueueCount(2);
+        break;
+      case Fault::RecordTooLong:
+        library_.SetRecords({Record::Text("A"), Record::OfLength(2502), Record::Text("C")});
         break;
     }
 
@@ -127,6 +138,31 @@ class ScannerClearingTest : public QObject {
     // A scanner that stopped answering is let go, as after any communication error.
     QCOMPARE(calls.contains(QStringLiteral("ClosePort(3)")), fault == Fault::NoAnswer);
     QCOMPARE(harness_->portSelector->isEnabled(), fault == Fault::NoAnswer);
+  }
+
+  // Each block written lets a new scan arrive before the erase: every round
+  // reads it, and after the last the scanner keeps them all.
+  void aScannerThatKeepsGettingScansIsNotErased() {
+    int blocks = 0;
+    library_.OnCall([this, &blocks](const std::string&) {
+      const int written = static_cast<int>(Contents(JournalPath()).count("# "));
+      for (; blocks < written; ++blocks) {
+        library_.AddRecord(Record::Text("N"));
+      }
+    });
+
+    ConfirmClearing();
+    library_.OnCall(nullptr);
+
+    QCOMPARE(harness_->prompts.Shown().size(), std::size_t{2});
+    const Prompt& box = harness_->prompts.Shown().back();
+    QCOMPARE(box.caption, kNotErased);
+    QVERIFY2(box.text.startsWith(QStringLiteral("Während des Löschens kamen immer wieder neue Scans hinzu.")),
+             qPrintable(box.text));
+    QVERIFY(!Calls().contains(QStringLiteral("ClearStoredBarcodes()")));
+    QCOMPARE(blocks, kReadRounds);
+    QCOMPARE(library_.CountStoredBarcodes(), 2 + kReadRounds);
+    QCOMPARE(harness_->Rows(), kListed);
   }
 
   void anUnwritableJournalKeepsTheScannerFull_data() {

@@ -2,6 +2,7 @@
 #include <ScriptedScannerLibrary.h>
 
 #include <QtTest>
+#include <optional>
 
 #include "LinkHarness.h"
 
@@ -11,9 +12,22 @@ using Record = ScriptedScannerLibrary::Record;
 
 enum class Work { Listing, Clearing, Discovery, Arrival };
 
+// What the progress window offers: no "Abbrechen", or one that can be
+// clicked, or one shown disabled once the step cannot be taken back.
+enum class Cancel { None, Enabled, Disabled };
+
+Cancel CancelShown(const QWidget& progressWindow) {
+  const QPushButton* button = CancelButton(progressWindow);
+  if (button == nullptr) {
+    return Cancel::None;
+  }
+  return button->isEnabled() ? Cancel::Enabled : Cancel::Disabled;
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Work)
+Q_DECLARE_METATYPE(Cancel)
 
 // The scanner link's library sequences on the worker: what the window shows
 // meanwhile, and that port notifications wait for them.
@@ -59,31 +73,35 @@ class ScannerWorkTest : public QObject {
   }
   void cleanup() { harness_.reset(); }
 
-  void longWorkShowsItsProgressWithoutCancel_data() {
+  void longWorkShowsItsProgress_data() {
     QTest::addColumn<Work>("work");
     QTest::addColumn<QString>("heldCall");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("step");
+    QTest::addColumn<Cancel>("cancel");
     const QString reading = QStringLiteral("Scanner wird ausgelesen");
-    QTest::newRow("listing") << Work::Listing << "ReadBarcodeRecord(1, 2501)" << reading << "Barcode 2 von 3";
+    QTest::newRow("listing") << Work::Listing << "ReadBarcodeRecord(1, 2501)" << reading << "Barcode 2 von 3"
+                             << Cancel::Enabled;
     QTest::newRow("read before the erase")
-        << Work::Clearing << "ReadBarcodeRecord(2, 2501)" << reading << "Barcode 3 von 3";
-    QTest::newRow("erase") << Work::Clearing << "ClearStoredBarcodes()" << reading << "Scanner wird gelöscht";
+        << Work::Clearing << "ReadBarcodeRecord(2, 2501)" << reading << "Barcode 3 von 3" << Cancel::Enabled;
+    QTest::newRow("erase") << Work::Clearing << "ClearStoredBarcodes()" << reading << "Scanner wird gelöscht"
+                           << Cancel::Disabled;
     QTest::newRow("port discovery") << Work::Discovery << "ProbePort(3)"
                                     << "Scanner wird gesucht"
-                                    << "COM3 wird geprüft";
+                                    << "COM3 wird geprüft" << Cancel::None;
     QTest::newRow("port arrival") << Work::Arrival << "ProbePort(5)"
                                   << "Scanner wird gesucht"
-                                  << "COM5 wird geprüft";
+                                  << "COM5 wird geprüft" << Cancel::None;
   }
-  void longWorkShowsItsProgressWithoutCancel() {
+  void longWorkShowsItsProgress() {
     QFETCH(Work, work);
     QFETCH(QString, heldCall);
     QFETCH(QString, caption);
     QFETCH(QString, step);
+    QFETCH(Cancel, cancel);
     HeldCall held(library_, heldCall.toStdString());
     bool stepShown = false;
-    bool cancelOffered = true;
+    std::optional<Cancel> cancelShown;
     QTimer poll;
     connect(&poll, &QTimer::timeout, [&] {
       const QWidget* shown = held.Reached() ? ShownWindow(caption) : nullptr;
@@ -91,7 +109,7 @@ class ScannerWorkTest : public QObject {
         return;
       }
       stepShown = true;
-      cancelOffered = OffersCancel(*shown);
+      cancelShown = CancelShown(*shown);
       held.Release();
     });
     poll.start(20);
@@ -100,8 +118,63 @@ class ScannerWorkTest : public QObject {
     poll.stop();
 
     QVERIFY(stepShown);
-    QVERIFY(!cancelOffered);
+    QCOMPARE(cancelShown, std::optional<Cancel>(cancel));
     QTRY_COMPARE(ShownWindow(caption), nullptr);
+  }
+
+  // "Abbrechen" in the progress window ends the reading after the record
+  // being read; a scanner that claims 100,000 barcodes need not be read to
+  // the end. A cancelled read before an erase erases nothing.
+  void cancelEndsTheRead_data() {
+    QTest::addColumn<Work>("work");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("listing")
+        << Work::Listing << QStringList({"100000 Barcode(s) ausgelesen", "A", "B"})
+        << "Nicht alle Barcodes gelesen"
+        << "Das Auslesen wurde abgebrochen: 99998 von 100000 Barcodes wurden nicht gelesen "
+           "und fehlen in der Liste.";
+    QTest::newRow("read before the erase")
+        << Work::Clearing << QStringList({"3 Barcode(s) gescannt:", "A", "B", "C"})
+        << "Scanner nicht gelöscht"
+        << "Das Auslesen wurde abgebrochen.";
+  }
+  void cancelEndsTheRead() {
+    QFETCH(Work, work);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, caption);
+    QFETCH(QString, text);
+    library_.QueueCount(100000);
+    HeldCall held(library_, "ReadBarcodeRecord(1, 2501)");
+    bool clicked = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+      const QWidget* shown =
+          held.Reached() ? ShownWindow(QStringLiteral("Scanner wird ausgelesen")) : nullptr;
+      QPushButton* button = shown != nullptr ? CancelButton(*shown) : nullptr;
+      if (button == nullptr || clicked) {
+        return;
+      }
+      QTest::mouseClick(button, Qt::LeftButton);
+      clicked = true;
+      held.Release();
+    });
+    poll.start(20);
+
+    Run(work);
+    poll.stop();
+
+    QVERIFY(clicked);
+    const QStringList calls = Calls();
+    QCOMPARE(calls.filter(QStringLiteral("ReadBarcodeRecord")),
+             QStringList({"ReadBarcodeRecord(0, 2501)", "ReadBarcodeRecord(1, 2501)"}));
+    QVERIFY(!calls.contains(QStringLiteral("ClearStoredBarcodes()")));
+    QCOMPARE(harness_->Rows(), rows);
+    const Prompt& box = harness_->prompts.Shown().back();
+    QCOMPARE(box.caption, caption);
+    QVERIFY2(box.text.startsWith(text), qPrintable(box.text));
+    QVERIFY(!QFile::exists(harness_->FilePath(QStringLiteral("KVR_SCANS.LOG"))));
   }
 
   // A scanner plugged in and out while the library is busy is handled once

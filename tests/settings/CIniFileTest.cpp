@@ -1,12 +1,14 @@
+#include <ChildProcess.h>
 #include <acl/libacl.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/acl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <ctime>
@@ -16,6 +18,8 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "CIniFile.h"
 #include "PersistenceHandlers.h"
@@ -29,20 +33,6 @@ std::set<std::string> FolderEntries(const std::filesystem::path& folder) {
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
   return names;
-}
-
-// Runs body in a child process of its own; the exit status is body's result.
-pid_t StartChild(const std::function<int()>& body) {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(body());
-  return pid;
-}
-
-// The child's exit status, or -1 when it did not exit normally.
-int ExitStatusOf(pid_t pid) {
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
 }
 
 class CIniFileTest : public testing::Test {
@@ -147,7 +137,7 @@ TEST_F(CIniFileTest, ReplacesAtomicallyLeavingNoTemporaryFiles) {
   struct stat after {};
   ASSERT_EQ(::stat(path_.c_str(), &after), 0);
   EXPECT_NE(before.st_ino, after.st_ino);  // a new file renamed over the old one, not rewritten in place
-  EXPECT_EQ(FolderEntries(folder_.Path()), (std::set<std::string>{"KVR_APPL.INI", "KVR_APPL.INI.lock"}));
+  EXPECT_EQ(FolderEntries(folder_.Path()), (std::set<std::string>{"KVR_APPL.INI"}));
 }
 
 TEST_F(CIniFileTest, LongValuesRoundTripWhole) {
@@ -231,15 +221,51 @@ TEST_P(CIniFileSymlinkTest, ALinkReadsAsMissingAndIsReplacedWithoutReadingItsTar
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CIniFileSymlinkTest,
-    testing::Values(
-        LinkTargetCase{"RegularFile",
-                       [](const std::string& t) { WriteBytes(t, "[GLOBAL]\nUSERNAME_INPUT=secret\n"); }},
-        LinkTargetCase{"Fifo", [](const std::string& t) { ASSERT_EQ(::mkfifo(t.c_str(), 0664), 0); }},
-        LinkTargetCase{"Folder", [](const std::string& t) { ASSERT_EQ(::mkdir(t.c_str(), 0775), 0); }},
-        LinkTargetCase{"Dangling", nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+const LinkTargetCase kLinkTargets[] = {
+    LinkTargetCase{"RegularFile",
+                   [](const std::string& t) { WriteBytes(t, "[GLOBAL]\nUSERNAME_INPUT=secret\n"); }},
+    LinkTargetCase{"Fifo", [](const std::string& t) { ASSERT_EQ(::mkfifo(t.c_str(), 0664), 0); }},
+    LinkTargetCase{"Folder", [](const std::string& t) { ASSERT_EQ(::mkdir(t.c_str(), 0775), 0); }},
+    LinkTargetCase{"Dangling", nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CIniFileSymlinkTest, testing::ValuesIn(kLinkTargets),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class CIniFileLockLinkTest : public CIniFileTest, public testing::WithParamInterface<LinkTargetCase> {};
+
+// Earlier versions locked a file beside the settings, which any local user
+// could replace by a link.
+TEST_P(CIniFileLockLinkTest, ALinkWhereTheLockFileWasBreaksNoWrite) {
+  const std::string target = folder_ / "elsewhere";
+  if (GetParam().make) GetParam().make(target);
+  const auto targetType = std::filesystem::symlink_status(target).type();
+  std::filesystem::create_symlink(target, folder_ / "KVR_APPL.INI.lock");
+
+  ASSERT_TRUE(ini_.WriteString("A", "2"));
+
+  EXPECT_EQ(ReadBytes(path_), "[GLOBAL]\nA=2\n");
+  EXPECT_EQ(std::filesystem::symlink_status(target).type(), targetType);
+  if (targetType == std::filesystem::file_type::regular) {
+    EXPECT_EQ(ReadBytes(target), "[GLOBAL]\nUSERNAME_INPUT=secret\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CIniFileLockLinkTest, testing::ValuesIn(kLinkTargets),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The settings folder is locked through its own descriptor, which a link in
+// its place cannot give.
+TEST_F(CIniFileTest, AWriteThroughALinkInTheFoldersPlaceIsRefused) {
+  std::filesystem::create_directory(folder_ / "real");
+  std::filesystem::create_directory_symlink(folder_ / "real", folder_ / "linked");
+  CIniFile ini;
+  ini.SetFileName(folder_ / "linked/KVR_APPL.INI");
+
+  EXPECT_FALSE(ini.WriteString("A", "1"));
+
+  EXPECT_TRUE(FolderEntries(folder_ / "real").empty());
+}
 
 void SetAge(const std::string& path, std::chrono::seconds age) {
   timespec times[2];
@@ -275,7 +301,7 @@ TEST_F(CIniFileTest, TheNextWriteRemovesStaleTemporariesOfKilledWrites) {
 
   ASSERT_TRUE(ini_.WriteString("A", "2"));
 
-  std::set<std::string> expected{"KVR_APPL.INI", "KVR_APPL.INI.lock", "KVR_APPL.INI.tmp-f0f0f0f0f0"};
+  std::set<std::string> expected{"KVR_APPL.INI", "KVR_APPL.INI.tmp-f0f0f0f0f0"};
   for (const Leftover& leftover : leftovers) {
     if (!leftover.removed) expected.insert(leftover.name);
   }
@@ -309,6 +335,96 @@ TEST_F(CIniFileTest, TwoProcessesWritingDifferentKeysLoseNoWrite) {
   EXPECT_EQ(ini_.GetInt("TIMEOUT", 0), 250);
 }
 
+struct SyncCase {
+  const char* name;
+  std::optional<std::string> before;  // nullopt: no file yet
+};
+
+void PrintTo(const SyncCase& c, std::ostream* os) { *os << c.name; }
+
+class CIniFileSyncTest : public CIniFileTest, public testing::WithParamInterface<SyncCase> {};
+
+// A power cut right after the rename leaves the whole new file only when it
+// reached the disk before.
+TEST_P(CIniFileSyncTest, TheNewFileIsSyncedBeforeItTakesThePlaceOfTheOld) {
+  const SyncCase& row = GetParam();
+  if (row.before) WriteBytes(path_, *row.before);
+  struct Sync {
+    std::string synced;
+    std::optional<std::string> atPath;
+  };
+  std::vector<Sync> syncs;
+  CIniFile ini([this, &syncs](int fd) {
+    const auto file = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd));
+    syncs.push_back(
+        {ReadBytes(file), std::filesystem::exists(path_) ? std::optional(ReadBytes(path_)) : std::nullopt});
+    return fileio::SyncToDisk(fd);
+  });
+  ini.SetFileName(path_);
+
+  ASSERT_TRUE(ini.WriteString("USERNAME_INPUT", "anna"));
+
+  const std::string after = ReadBytes(path_);
+  EXPECT_TRUE(std::any_of(syncs.begin(), syncs.end(), [&](const Sync& sync) {
+    return sync.synced == after && sync.atPath == row.before;
+  }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CIniFileSyncTest,
+                         testing::Values(SyncCase{"FirstWrite", std::nullopt},
+                                         SyncCase{"Replacement", "[GLOBAL]\nUSERNAME_INPUT=bert\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct HeldLockCase {
+  const char* name;
+  int operation;  // of flock
+  // How long the other process holds the lock; nullopt: until the write has
+  // returned.
+  std::optional<std::chrono::milliseconds> hold;
+  bool written;
+};
+
+void PrintTo(const HeldLockCase& c, std::ostream* os) { *os << c.name; }
+
+class CIniFileLockTest : public CIniFileTest, public testing::WithParamInterface<HeldLockCase> {};
+
+// Another copy of the program, perhaps of another account, holds the lock of
+// the settings folder: a write waits for it a while, never for good, and
+// one that cannot get it is refused.
+TEST_P(CIniFileLockTest, AWriteWaitsForAnotherProcessesLockAWhileOnly) {
+  const HeldLockCase& row = GetParam();
+  const std::string before = "[GLOBAL]\nUSERNAME_INPUT=bert\n";
+  WriteBytes(path_, before);
+  ProcessSignal locked;
+  ProcessSignal released;
+  const pid_t holder = StartChild([&] {
+    const int fd = ::open(folder_.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::flock(fd, row.operation) != 0) return 2;
+    locked.Give();
+    if (row.hold) {
+      std::this_thread::sleep_for(*row.hold);
+    } else if (!released.Wait()) {
+      return 3;
+    }
+    return 0;
+  });
+  ASSERT_TRUE(locked.Wait());
+
+  const bool written = ini_.WriteString("USERNAME_INPUT", "anna");
+  released.Give();
+
+  EXPECT_EQ(ExitStatusOf(holder), 0);
+  EXPECT_EQ(written, row.written);
+  EXPECT_EQ(ReadBytes(path_), row.written ? "[GLOBAL]\nUSERNAME_INPUT=anna\n" : before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CIniFileLockTest,
+                         testing::Values(HeldLockCase{"ReleasedDuringTheWait", LOCK_EX,
+                                                      std::chrono::milliseconds(300), true},
+                                         HeldLockCase{"KeptExclusive", LOCK_EX, std::nullopt, false},
+                                         HeldLockCase{"KeptShared", LOCK_SH, std::nullopt, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct FailingWriteCase {
   const char* name;
   std::function<bool(const std::string& iniPath, const std::filesystem::path& folder)> write;
@@ -335,7 +451,7 @@ TEST_P(CIniFileFailingWriteTest, AWriteThatCannotCompleteKeepsTheOldFileAndSaysS
   EXPECT_EQ(ReadBytes(path_), before);
   std::set<std::string> names = FolderEntries(folder_.Path());
   names.erase("key");
-  EXPECT_EQ(names, (std::set<std::string>{"KVR_APPL.INI", "KVR_APPL.INI.lock"}));
+  EXPECT_EQ(names, (std::set<std::string>{"KVR_APPL.INI"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -49,12 +49,17 @@ DWORD MillisecondsUntil(Clock::time_point deadline) {
   return static_cast<DWORD>(left < kLongest ? left : kLongest);
 }
 
-// A read returns at once with what has arrived, else waits for the first
-// byte until the time-out; a write gives up after its time-out.
+// A read that got a byte returns once the line pauses this long.
+constexpr DWORD kPauseAfterByteMilliseconds = 5;
+
+// A read waits for the first byte until the time-out and returns after a
+// pause in what follows; a write gives up after its time-out. (The mode
+// that returns at the very first byte is not kept by every serial driver:
+// Wine's waits out the whole time-out.)
 bool BoundTransfers(HANDLE handle, DWORD readMilliseconds, DWORD writeMilliseconds) {
   COMMTIMEOUTS timeouts{};
-  timeouts.ReadIntervalTimeout = MAXDWORD;
-  timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
+  timeouts.ReadIntervalTimeout = kPauseAfterByteMilliseconds;
+  timeouts.ReadTotalTimeoutMultiplier = 0;
   timeouts.ReadTotalTimeoutConstant = readMilliseconds;
   timeouts.WriteTotalTimeoutMultiplier = 0;
   timeouts.WriteTotalTimeoutConstant = writeMilliseconds;

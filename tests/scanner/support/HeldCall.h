@@ -58,11 +58,13 @@ inline QString ShownStep(const QWidget& progressWindow) {
   return labels.isEmpty() ? QString() : labels.front()->text();
 }
 
-inline bool OffersCancel(const QWidget& progressWindow) {
-  for (const auto* button : progressWindow.findChildren<QPushButton*>()) {
+inline QPushButton* CancelButton(const QWidget& progressWindow) {
+  for (auto* button : progressWindow.findChildren<QPushButton*>()) {
     if (button->text() == QStringLiteral("Abbrechen")) {
-      return true;
+      return button;
     }
   }
-  return false;
+  return nullptr;
 }
+
+inline bool OffersCancel(const QWidget& progressWindow) { return CancelButton(progressWindow) != nullptr; }

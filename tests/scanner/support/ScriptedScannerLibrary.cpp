@@ -38,6 +38,12 @@ ScriptedScannerLibrary::Record ScriptedScannerLibrary::Record::Text(std::string_
 
 ScriptedScannerLibrary::Record ScriptedScannerLibrary::Record::Empty() { return Record{{}, 0}; }
 
+ScriptedScannerLibrary::Record ScriptedScannerLibrary::Record::OfLength(std::int32_t length) {
+  Record record = Text(std::string(static_cast<std::size_t>(kRecordSize - 2), 'L'));
+  record.reportedLength = length;
+  return record;
+}
+
 bool ScriptedScannerLibrary::ProbePort(std::int32_t port) {
   Note(Call("ProbePort", {port}));
   const auto answer = probeAnswers_.find(port);

@@ -27,6 +27,9 @@ class ScriptedScannerLibrary final : public ScannerLibrary {
     static Record Text(std::string_view text);
     // A read that yields no data.
     static Record Empty();
+    // A record of length bytes as far as the buffer takes it: the header,
+    // then the letter L up to the buffer's end.
+    static Record OfLength(std::int32_t length);
   };
 
   void SetProbeAnswer(std::int32_t port, bool answers) { probeAnswers_[port] = answers; }
@@ -37,6 +40,8 @@ class ScriptedScannerLibrary final : public ScannerLibrary {
   // A clearing that returns 0 erases the stored records.
   void QueueClearResult(std::int32_t result) { clearResults_.push_back(result); }
   void SetRecords(std::vector<Record> records) { records_ = std::move(records); }
+  // A new scan; from a hook, it arrives in the middle of a call sequence.
+  void AddRecord(Record record) { records_.push_back(std::move(record)); }
   void SetIdentity(const std::array<std::uint8_t, kIdentitySize>& identity) { identity_ = identity; }
   void SetTextMode(std::int32_t mode) { textMode_ = mode; }
   void SetTrailerMode(std::int32_t mode) { trailerMode_ = mode; }
