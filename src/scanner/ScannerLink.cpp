@@ -97,7 +97,7 @@ void ScannerLink::RequestPortOpen() {
   if (controls_.portSelector->count() == 0) {
     // A scanner on a port this user may not open is no missing device: the
     // box "Kein Zugriff auf den Scanner-Anschluss" says what keeps it out.
-    if (DeniedComPorts(serialports::SerialFolder()).empty()) {
+    if (DeniedSystemComPorts().empty()) {
       ShowError(QStringLiteral("No device detected or incompatible device connected.\r\n"
                                "Please click 'OK' and connect your KVR-7100."),
                 false);
