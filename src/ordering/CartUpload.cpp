@@ -147,6 +147,7 @@ void UploadCart(const ShopForm& form, const QListWidget& barcodeList, const QChe
   const ExchangeOutcome outcome =
       transfers.Perform(exchange, handle, shop_steps::SendingArticles(static_cast<qsizetype>(items.size())));
 
+  const ShopSecrets secrets = context->Secrets();
   if (outcome.cancelled) {
     log.Append(CancelledLine());
     return;
@@ -164,26 +165,26 @@ void UploadCart(const ShopForm& form, const QListWidget& barcodeList, const QChe
   if (outcome.status != 200) {
     log.Append(QStringLiteral("\r\nStep 5: checking response [error - http ") +
                QString::number(outcome.status) + QStringLiteral("]"));
-    log.Append(QStringLiteral("\r\n[") + ShopText(outcome.response, context->token) + QStringLiteral("]"));
-    prompts.Ask(FailureNotice(LoginWording::CartUpload, StatusFailure(outcome, context->token)));
+    log.Append(QStringLiteral("\r\n[") + ShopText(outcome.response, secrets) + QStringLiteral("]"));
+    prompts.Ask(FailureNotice(LoginWording::CartUpload, StatusFailure(outcome, secrets)));
     return;
   }
   log.Append(QStringLiteral("\r\nStep 6: response from server obtained"));
-  log.Append(QStringLiteral("\r\n[") + ShopText(outcome.response, context->token) + QStringLiteral("]"));
+  log.Append(QStringLiteral("\r\n[") + ShopText(outcome.response, secrets) + QStringLiteral("]"));
   const CartVerdict verdict = ExamineCartAnswer(outcome.response, ArticleNumbers(items));
   if (verdict.Incomplete()) {
     log.Append(QStringLiteral("\r\nStep 7: add to cart [incomplete]"));
     for (const CartMessage& message : verdict.messages) {
-      log.Append(CartMessageLine(message, context->token));
+      log.Append(CartMessageLine(message, secrets));
     }
     // The articles the shop took are in the cart; the others stay on the scanner.
     desktop.OpenUrl(CheckoutPage(form));
-    prompts.Ask(IncompleteNotice(verdict.messages, context->token));
+    prompts.Ask(IncompleteNotice(verdict.messages, secrets));
     return;
   }
   log.Append(QStringLiteral("\r\nStep 7: add to cart [successful]"));
   for (const CartMessage& notice : verdict.messages) {
-    log.Append(CartMessageLine(notice, context->token));
+    log.Append(CartMessageLine(notice, secrets));
   }
   desktop.OpenUrl(CheckoutPage(form));
   EraseSentBarcodes(scanner, prompts, barcodeList, form.shopAddress->text());

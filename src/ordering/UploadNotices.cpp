@@ -16,7 +16,7 @@ QString LevelName(const CartMessage& message) {
 
 // The problem in the user's words; the shop's own text where the program
 // does not know the kind of problem.
-QString PlainGerman(const CartMessage& message, std::string_view token) {
+QString PlainGerman(const CartMessage& message, const ShopSecrets& secrets) {
   const std::string& key = message.messageKey;
   if (key == "product-not-found") {
     return QStringLiteral("Artikelnummer im Webshop nicht gefunden");
@@ -34,20 +34,20 @@ QString PlainGerman(const CartMessage& message, std::string_view token) {
     return QStringLiteral("Menge passt nicht zur Verpackungseinheit");
   }
   const std::string& shopText = message.message.empty() ? key : message.message;
-  return QStringLiteral("Meldung des Webshops: ") + QString::fromStdString(MaskSecrets(shopText, token));
+  return QStringLiteral("Meldung des Webshops: ") + BoxShopText(shopText, secrets);
 }
 
 }  // namespace
 
-QString CartMessageLine(const CartMessage& message, std::string_view token) {
+QString CartMessageLine(const CartMessage& message, const ShopSecrets& secrets) {
   QString line = QStringLiteral("\r\n[") + LevelName(message) + QStringLiteral("] ");
   if (!message.article.empty()) {
     line += QStringLiteral("article ") + DisplayText(QByteArrayView(message.article)) + QStringLiteral(": ");
   }
-  return line + ShopText(message.message.empty() ? message.messageKey : message.message, token);
+  return line + ShopText(message.message.empty() ? message.messageKey : message.message, secrets);
 }
 
-Prompt IncompleteNotice(std::span<const CartMessage> messages, std::string_view token) {
+Prompt IncompleteNotice(std::span<const CartMessage> messages, const ShopSecrets& secrets) {
   QStringList problems;
   for (const CartMessage& message : messages) {
     if (!message.IsProblem()) {
@@ -57,7 +57,7 @@ Prompt IncompleteNotice(std::span<const CartMessage> messages, std::string_view 
         message.article.empty()
             ? QString()
             : QStringLiteral("Artikel ") + QString::fromStdString(message.article) + QStringLiteral(": ");
-    problems.append(QStringLiteral("- ") + article + PlainGerman(message, token));
+    problems.append(QStringLiteral("- ") + article + PlainGerman(message, secrets));
   }
   return Prompt{.icon = PromptIcon::Warning,
                 .buttons = PromptButtons::Ok,

@@ -57,10 +57,17 @@ PromptAnswer QtUserPrompts::Ask(const Prompt& prompt) {
   QString text = prompt.text;
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   QMessageBox box(BoxIcon(prompt.icon), prompt.caption, text, QMessageBox::NoButton, owner_);
+  // Texts may quote the shop or the settings, which must not pass for markup.
+  box.setTextFormat(Qt::PlainText);
   if (prompt.buttons == PromptButtons::YesNoCancel) {
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::Cancel);
+  } else if (prompt.buttons == PromptButtons::YesNo) {
+    // Enter must not agree to what the box warns of.
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
   } else {
     box.setStandardButtons(QMessageBox::Ok);
     box.setDefaultButton(QMessageBox::Ok);

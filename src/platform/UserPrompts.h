@@ -4,7 +4,7 @@
 #include <optional>
 
 enum class PromptIcon { Error, Warning, Question, Information };
-enum class PromptButtons { Ok, YesNoCancel };
+enum class PromptButtons { Ok, YesNo, YesNoCancel };
 enum class PromptAnswer { Ok, Yes, No, Cancel };
 
 // One message box owned by the main window. Texts are kept exactly as the

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string_view>
@@ -113,6 +114,22 @@ void RemoveStaleTempsBeside(const std::string& path, std::chrono::seconds minimu
     const auto written = std::chrono::system_clock::from_time_t(info.st_mtim.tv_sec);
     if (now - written > minimumAge) ::unlink(entry->path().c_str());
   }
+}
+
+bool ReplacePrivateFile(const std::string& path, std::string_view content) {
+  constexpr mode_t kPrivateMode = 0600;
+  std::string tempPath;
+  UniqueFd fd = CreateTempBeside(path, kPrivateMode, tempPath);
+  if (!fd.Valid()) return false;
+  // A default ACL of the folder could otherwise open the file to others.
+  const bool written = ::fchmod(fd.Get(), kPrivateMode) == 0 &&
+                       WriteAll(fd.Get(), content.data(), content.size()) && ::fsync(fd.Get()) == 0;
+  const bool closed = ::close(fd.Release()) == 0;
+  if (!written || !closed || std::rename(tempPath.c_str(), path.c_str()) != 0) {
+    ::unlink(tempPath.c_str());
+    return false;
+  }
+  return true;
 }
 
 UniqueFd LockBeside(const std::string& path, mode_t mode) {

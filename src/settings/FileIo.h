@@ -5,6 +5,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace fileio {
 
@@ -51,6 +52,12 @@ UniqueFd CreateTempBeside(const std::string& path, mode_t mode, std::string& tem
 // Removes the files CreateTempBeside made for path that were last written
 // longer ago than minimumAge: what a write killed before its rename left.
 void RemoveStaleTempsBeside(const std::string& path, std::chrono::seconds minimumAge);
+
+// Replaces the file at path whole with content, readable and writable by
+// this account alone: written beside it, synced and renamed over it, so that
+// a reader finds the old content or the new one. A link at the path is
+// replaced, never followed.
+bool ReplacePrivateFile(const std::string& path, std::string_view content);
 
 // Waits for and holds an exclusive advisory lock on "<path>.lock", made with
 // mode when missing, for as long as the descriptor stays open. Invalid when

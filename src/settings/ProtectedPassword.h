@@ -11,7 +11,7 @@ class PasswordProtector {
  public:
   explicit PasswordProtector(std::filesystem::path keyFile);
 
-  // $XDG_DATA_HOME (default ~/.local/share)/veldmark/KVR Companion Application/user.key
+  // user.key in UserDataFolder(); empty when there is no such folder.
   static std::filesystem::path DefaultKeyFile();
 
   // The prefix and base64 of nonce and cipher text; an empty clear text is

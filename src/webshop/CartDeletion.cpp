@@ -82,5 +82,5 @@ void DeleteCart(const ShopForm& form, UserPrompts& prompts, Desktop& desktop, Ba
   log.Append(QStringLiteral("\r\nStep 5: checking response [error - http ") +
              QString::number(outcome.status) + QStringLiteral("]\r\nerror:\r\n") +
              DisplayText(curl_easy_strerror(CURLE_OK)));
-  prompts.Ask(FailureNotice(LoginWording::CartDeletion, StatusFailure(outcome, context->token)));
+  prompts.Ask(FailureNotice(LoginWording::CartDeletion, StatusFailure(outcome, context->Secrets())));
 }

@@ -3,9 +3,9 @@
 #include <UserPrompts.h>
 
 #include <QString>
-#include <string_view>
 
 #include "HttpExchange.h"
+#include "ShopText.h"
 #include "StoreLogin.h"
 
 // What went wrong with a request to the shop, as the user is told.
@@ -19,8 +19,9 @@ struct ShopFailure {
 
 // A transfer that ended without an answer.
 ShopFailure TransportFailure(const ExchangeOutcome& outcome);
-// An answer with an error status; the token is masked in its detail.
-ShopFailure StatusFailure(const ExchangeOutcome& outcome, std::string_view token);
+// An answer with an error status; the secrets are masked in its detail,
+// which is cut for the box.
+ShopFailure StatusFailure(const ExchangeOutcome& outcome, const ShopSecrets& secrets);
 // An answer that says nothing the program can use.
 ShopFailure UnreadableAnswer();
 

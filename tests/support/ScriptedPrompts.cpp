@@ -7,7 +7,15 @@ PromptAnswer ScriptedPrompts::Ask(const Prompt& prompt) {
     answers_.pop_front();
     return answer;
   }
-  return prompt.buttons == PromptButtons::Ok ? PromptAnswer::Ok : PromptAnswer::Cancel;
+  switch (prompt.buttons) {
+    case PromptButtons::Ok:
+      return PromptAnswer::Ok;
+    case PromptButtons::YesNo:
+      return PromptAnswer::No;
+    case PromptButtons::YesNoCancel:
+      break;
+  }
+  return PromptAnswer::Cancel;
 }
 
 std::optional<QString> ScriptedPrompts::AskSaveFileName() {

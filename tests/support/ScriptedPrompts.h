@@ -9,8 +9,8 @@
 #include <vector>
 
 // Answers message boxes and the save dialog from a script and records what
-// was shown. A box without a scripted answer is closed with OK or Cancel,
-// the way a user dismissing it would.
+// was shown. A box without a scripted answer is closed with OK, No or
+// Cancel, the way a user dismissing it would.
 class ScriptedPrompts final : public UserPrompts {
  public:
   void QueueAnswer(PromptAnswer answer) { answers_.push_back(answer); }
