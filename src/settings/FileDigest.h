@@ -4,7 +4,12 @@
 #include <optional>
 #include <string>
 
-// The SHA-256 of a file's content, in lower-case hex; nullopt when the file
-// cannot be read whole or is no regular file. A link is followed, as the
-// transfer library follows it when it reads the same file.
-std::optional<std::string> FileSha256(const std::filesystem::path& file);
+// A file's whole content and its SHA-256 in lower-case hex.
+struct HashedFile {
+  std::string content;
+  std::string sha256;
+};
+
+// Nullopt when the file cannot be read whole or is no regular file. A link is
+// followed: this is a file the user chose, such as CA_BUNDLE.
+std::optional<HashedFile> ReadHashedFile(const std::filesystem::path& file);

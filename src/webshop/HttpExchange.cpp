@@ -255,8 +255,15 @@ ExchangeOutcome HttpExchange::Perform(TransferHandle& handle, WorkProgress* prog
 
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!caBundle.empty()) {
-    curl_easy_setopt(curl, CURLOPT_CAINFO, caBundle.c_str());
+  curl_blob caBundleBlob{};
+  if (caBundleContent) {
+    caBundleBlob = {const_cast<char*>(caBundleContent->data()), caBundleContent->size(), CURL_BLOB_COPY};
+    curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &caBundleBlob);
+  } else {
+    curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, nullptr);
+    if (!caBundle.empty()) {
+      curl_easy_setopt(curl, CURLOPT_CAINFO, caBundle.c_str());
+    }
   }
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count()));
   curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, freshConnection ? 1L : 0L);

@@ -26,8 +26,12 @@ LoginTarget LoginTargetOf(const ShopForm& form, const QByteArray& loginAddress) 
   LoginTarget target;
   target.host = ShopHost(loginAddress);
   target.address = form.shopAddress->text();
-  target.caBundleSha256 = form.caBundle.empty() ? std::optional<std::string>(std::string())
-                                                : FileSha256(std::filesystem::path(form.caBundle));
+  if (form.caBundle.empty()) {
+    target.caBundleSha256 = std::string();
+  } else if (std::optional<HashedFile> bundle = ReadHashedFile(std::filesystem::path(form.caBundle))) {
+    target.caBundle = std::move(bundle->content);
+    target.caBundleSha256 = std::move(bundle->sha256);
+  }
   return target;
 }
 

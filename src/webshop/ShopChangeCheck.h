@@ -15,7 +15,10 @@
 struct LoginTarget {
   std::string host;  // ShopHost of the login address
   QString address;   // the shop address field's text
-  // Of the CA_BUNDLE file: empty without one, nullopt when it cannot be read.
+  // The CA_BUNDLE file as read for the check, so that the login trusts exactly
+  // what was checked; nullopt without one or when it cannot be read.
+  std::optional<std::string> caBundle;
+  // Of that content: empty without CA_BUNDLE, nullopt when it cannot be read.
   std::optional<std::string> caBundleSha256;
 };
 

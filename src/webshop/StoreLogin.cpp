@@ -74,6 +74,7 @@ std::optional<ShopContext> StoreLogin(TransferHandle& handle, ActivityLog& log, 
 
   const ShopSecrets secrets{JsonFieldText(form.password->text()), {}};
   HttpExchange exchange = ShopExchange(form, RequestKind::JsonPost, address, kLoginContextTokenLine);
+  exchange.caBundleContent = target.caBundle;
   exchange.body = LoginBody(form.userName->text(), form.password->text());
   const ExchangeOutcome outcome =
       transfers.Perform(exchange, handle, QString::fromUtf8(shop_steps::kSigningIn));

@@ -74,31 +74,36 @@ TEST_F(LastShopLoginTest, WhatCannotBeWrittenOrReadCountsAsNoMemory) {
   EXPECT_EQ(ReadLastShopLogin(file_), std::nullopt);
 }
 
-TEST(FileSha256Test, HashesTheContentAndFollowsALink) {
+TEST(ReadHashedFileTest, ReadsAndHashesTheContentAndFollowsALink) {
   TempFolder folder;
   const fs::path file = folder.Path() / "bundle.pem";
   WriteBytes(file.string(), "abc");
-  EXPECT_EQ(FileSha256(file), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  std::optional<HashedFile> read = ReadHashedFile(file);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->content, "abc");
+  EXPECT_EQ(read->sha256, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 
   fs::create_symlink(file, folder.Path() / "link.pem");
-  EXPECT_EQ(FileSha256(folder.Path() / "link.pem"), FileSha256(file));
+  EXPECT_EQ(ReadHashedFile(folder.Path() / "link.pem")->content, "abc");
 
-  // Larger than one read, so that every piece counts.
+  // Longer than one read, so that every piece counts.
   WriteBytes(file.string(), std::string(100'000, 'a'));
-  EXPECT_EQ(FileSha256(file), "6d1cf22d7cc09b085dfc25ee1a1f3ae0265804c607bc2074ad253bcc82fd81ee");
+  read = ReadHashedFile(file);
+  EXPECT_EQ(read->content, std::string(100'000, 'a'));
+  EXPECT_EQ(read->sha256, "6d1cf22d7cc09b085dfc25ee1a1f3ae0265804c607bc2074ad253bcc82fd81ee");
 
   WriteBytes(file.string(), "");
-  EXPECT_EQ(FileSha256(file), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(ReadHashedFile(file)->sha256, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 }
 
-TEST(FileSha256Test, NothingForWhatIsNoReadableFile) {
+TEST(ReadHashedFileTest, NothingForWhatIsNoReadableFile) {
   TempFolder folder;
-  EXPECT_EQ(FileSha256(folder.Path() / "missing.pem"), std::nullopt);
-  EXPECT_EQ(FileSha256(folder.Path()), std::nullopt);
+  EXPECT_FALSE(ReadHashedFile(folder.Path() / "missing.pem").has_value());
+  EXPECT_FALSE(ReadHashedFile(folder.Path()).has_value());
   // A FIFO would block a plain open for good.
   const fs::path fifo = folder.Path() / "fifo.pem";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_EQ(FileSha256(fifo), std::nullopt);
+  EXPECT_FALSE(ReadHashedFile(fifo).has_value());
 }
 
 }  // namespace

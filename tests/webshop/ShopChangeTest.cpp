@@ -1,4 +1,5 @@
 #include <CartDeletion.h>
+#include <FileDigest.h>
 #include <LastShopLogin.h>
 #include <ScriptedPrompts.h>
 #include <ShopChangeCheck.h>
@@ -20,6 +21,30 @@ enum class Change { Host, Bundle, HostAndBundle, BundleWhereThereWasNone };
 QString LogOf(const ShopWindow& window) {
   return window.activityLog->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
 }
+
+// Says Yes to every box; while "Webshop geändert" is open, another account
+// puts another authority's file in place of the bundle.
+class SwappingPrompts final : public UserPrompts {
+ public:
+  SwappingPrompts(QString bundle, QString replacement)
+      : bundle_(std::move(bundle)), replacement_(std::move(replacement)) {}
+
+  PromptAnswer Ask(const Prompt& prompt) override {
+    captions.append(prompt.caption);
+    if (prompt.caption == QStringLiteral("Webshop geändert")) {
+      QFile::remove(bundle_);
+      QFile::copy(replacement_, bundle_);
+    }
+    return prompt.buttons == PromptButtons::Ok ? PromptAnswer::Ok : PromptAnswer::Yes;
+  }
+  std::optional<QString> AskSaveFileName() override { return std::nullopt; }
+
+  QStringList captions;
+
+ private:
+  QString bundle_;
+  QString replacement_;
+};
 
 }  // namespace
 
@@ -216,10 +241,30 @@ class ShopChangeTest : public QObject {
     QCOMPARE(account.Captions(), (QStringList{kConfirmed, kDeleted}));
   }
 
+  // What is asked about is what the login trusts: a bundle swapped while the
+  // question is open does not take effect.
+  void theLoginTrustsTheBundleAsItWasChecked() {
+    TestHttpsServer server;
+    TestHttpsServer otherAuthority;
+    Account account(server);
+    account.DeleteCart();
+    account.ChangeBundle();
+    const std::optional<HashedFile> checked = ReadHashedFile(account.Bundle().toStdString());
+    SwappingPrompts prompts(account.Bundle(), QString::fromStdString(otherAuthority.CaFile()));
+    server.ClearRequests();
+
+    ::DeleteCart(account.window.form, prompts, account.desktop, account.window.work);
+
+    QCOMPARE(prompts.captions, (QStringList{kConfirmed, kShopChanged, kDeleted}));
+    QCOMPARE(server.Requests().size(), 2u);
+    QCOMPARE(ReadLastShopLogin(account.Memory()).value().caBundleSha256, checked.value().sha256);
+  }
+
   void theQuestionNamesBothAddresses() {
     const Prompt question = ShopChangedQuestion(
         ShopLogin{"https://shop.dental-depot.de:443", "https://shop.dental-depot.de/", "ab"},
-        LoginTarget{"https://shop.example:443", QStringLiteral("https://shop.example/"), std::string("ab")});
+        LoginTarget{"https://shop.example:443", QStringLiteral("https://shop.example/"), std::nullopt,
+                    std::string("ab")});
 
     QCOMPARE(question.caption, QStringLiteral("Webshop geändert"));
     QCOMPARE(
