@@ -20,6 +20,7 @@
 #include "ControlTable.h"
 #include "DialogUnits.h"
 #include "InstallationDefaults.h"
+#include "LastShopLogin.h"
 #include "PersistenceHandlers.h"
 #include "ProgramFolder.h"
 #include "ProtectedPassword.h"
@@ -170,6 +171,7 @@ bool CKVR7100_DEMODlg::OnInitDialog() {
   FillTextFields(ini);
   ControlAs<QCheckBox>(control_id::kSumUpProducts)->setChecked(ini.GetBool(settings_keys::kSumUpProducts));
   shopForm_.caBundle = ini.GetString(settings_keys::kCaBundle);
+  shopForm_.lastShopLogin = LastShopLoginFile();
 
   // The window shows before the scanner steps: probing a port without a
   // scanner waits the library's whole time-out.

@@ -190,6 +190,7 @@ void UploadCart(const ShopForm& form, const QListWidget& barcodeList, const QChe
 
   HttpExchange exchange =
       ShopExchange(form, RequestKind::JsonPost, std::move(address), ContextTokenLine(context->token));
+  exchange.caBundleContent = context->caBundle;
   exchange.body = body;
   // The shop may have added the items already when a connection drops.
   exchange.freshConnection = true;
@@ -197,6 +198,7 @@ void UploadCart(const ShopForm& form, const QListWidget& barcodeList, const QChe
   const ExchangeOutcome outcome =
       transfers.Perform(exchange, handle, shop_steps::SendingArticles(static_cast<qsizetype>(items.size())));
 
+  const ShopSecrets secrets = context->Secrets();
   if (outcome.cancelled) {
     log.Append(CancelledLine());
     return;
@@ -217,22 +219,22 @@ void UploadCart(const ShopForm& form, const QListWidget& barcodeList, const QChe
   if (outcome.status != 200) {
     log.Append(QStringLiteral("\r\nStep 5: checking response [error - http ") +
                QString::number(outcome.status) + QStringLiteral("]"));
-    log.Append(QStringLiteral("\r\n[") + ShopText(outcome.response, context->token) + QStringLiteral("]"));
+    log.Append(QStringLiteral("\r\n[") + ShopText(outcome.response, secrets) + QStringLiteral("]"));
     if (outcome.bodySent && GatewayGaveUp(outcome.status)) {
       log.Append(AnswerMissingLine());
       prompts.Ask(AnswerMissingNotice());
     } else {
-      prompts.Ask(FailureNotice(LoginWording::CartUpload, StatusFailure(outcome, context->token)));
+      prompts.Ask(FailureNotice(LoginWording::CartUpload, StatusFailure(outcome, secrets)));
     }
     return;
   }
   log.Append(QStringLiteral("\r\nStep 6: response from server obtained"));
-  log.Append(QStringLiteral("\r\n[") + ShopText(outcome.response, context->token) + QStringLiteral("]"));
+  log.Append(QStringLiteral("\r\n[") + ShopText(outcome.response, secrets) + QStringLiteral("]"));
   const CartVerdict verdict = ExamineCartAnswer(outcome.response, ArticleNumbers(items));
   log.Append(verdict.Incomplete() ? QStringLiteral("\r\nStep 7: add to cart [incomplete]")
                                   : QStringLiteral("\r\nStep 7: add to cart [successful]"));
   for (const CartMessage& message : verdict.messages) {
-    log.Append(CartMessageLine(message, context->token));
+    log.Append(CartMessageLine(message, secrets));
   }
   if (verdict.unreadable) {
     log.Append(UnreadableCartLine());
@@ -248,8 +250,8 @@ void UploadCart(const ShopForm& form, const QListWidget& barcodeList, const QChe
   desktop.OpenUrl(CheckoutPage(form));
   if (verdict.Incomplete()) {
     // The articles the shop took are in the cart; the others stay on the scanner.
-    prompts.Ask(verdict.unreadable ? UnreadableCartNotice(verdict.messages, context->token)
-                                   : IncompleteNotice(verdict.messages, context->token));
+    prompts.Ask(verdict.unreadable ? UnreadableCartNotice(verdict.messages, secrets)
+                                   : IncompleteNotice(verdict.messages, secrets));
     return;
   }
   EraseSentBarcodes(scanner, prompts, ExpectedScans{listed.serial, ShownScanRows(barcodeList)},

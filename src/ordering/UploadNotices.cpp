@@ -16,7 +16,7 @@ QString LevelName(const CartMessage& message) {
 
 // The problem in the user's words; the shop's own text where the program
 // does not know the kind of problem.
-QString PlainGerman(const CartMessage& message, std::string_view token) {
+QString PlainGerman(const CartMessage& message, const ShopSecrets& secrets) {
   const std::string& key = message.messageKey;
   if (key == "product-not-found") {
     return QStringLiteral("Artikelnummer im Webshop nicht gefunden");
@@ -34,11 +34,11 @@ QString PlainGerman(const CartMessage& message, std::string_view token) {
     return QStringLiteral("Menge passt nicht zur Verpackungseinheit");
   }
   const std::string& shopText = message.message.empty() ? key : message.message;
-  return QStringLiteral("Meldung des Webshops: ") + QString::fromStdString(MaskSecrets(shopText, token));
+  return QStringLiteral("Meldung des Webshops: ") + BoxShopText(shopText, secrets);
 }
 
 // Each problem of the cart in plain German, one line each.
-QString ProblemLines(std::span<const CartMessage> messages, std::string_view token) {
+QString ProblemLines(std::span<const CartMessage> messages, const ShopSecrets& secrets) {
   QStringList problems;
   for (const CartMessage& message : messages) {
     if (!message.IsProblem()) {
@@ -48,7 +48,7 @@ QString ProblemLines(std::span<const CartMessage> messages, std::string_view tok
         message.article.empty()
             ? QString()
             : QStringLiteral("Artikel ") + QString::fromStdString(message.article) + QStringLiteral(": ");
-    problems.append(QStringLiteral("- ") + article + PlainGerman(message, token));
+    problems.append(QStringLiteral("- ") + article + PlainGerman(message, secrets));
   }
   return problems.join(QStringLiteral("\r\n"));
 }
@@ -58,22 +58,22 @@ const QString kScansKept =
 
 }  // namespace
 
-QString CartMessageLine(const CartMessage& message, std::string_view token) {
+QString CartMessageLine(const CartMessage& message, const ShopSecrets& secrets) {
   QString line = QStringLiteral("\r\n[") + LevelName(message) + QStringLiteral("] ");
   if (!message.article.empty()) {
     line += QStringLiteral("article ") + DisplayText(QByteArrayView(message.article)) + QStringLiteral(": ");
   }
-  return line + ShopText(message.message.empty() ? message.messageKey : message.message, token);
+  return line + ShopText(message.message.empty() ? message.messageKey : message.message, secrets);
 }
 
-Prompt IncompleteNotice(std::span<const CartMessage> messages, std::string_view token) {
+Prompt IncompleteNotice(std::span<const CartMessage> messages, const ShopSecrets& secrets) {
   return Prompt{
       .icon = PromptIcon::Warning,
       .buttons = PromptButtons::Ok,
       .caption = QStringLiteral("Nicht alle Artikel übernommen"),
       .text = QStringLiteral("Der Webshop hat nicht alle Artikel so in den Warenkorb übernommen, "
                              "wie sie gesendet wurden:\r\n\r\n") +
-              ProblemLines(messages, token) +
+              ProblemLines(messages, secrets) +
               QStringLiteral("\r\n\r\nDie übrigen Artikel liegen im Warenkorb. ") + kScansKept +
               QStringLiteral(" Beim nächsten Übertragen werden die übernommenen Artikel nicht erneut "
                              "gesendet."),
@@ -84,11 +84,11 @@ QString UnreadableCartLine() {
   return QStringLiteral("\r\n[error] the shop's answer could not be read as a whole");
 }
 
-Prompt UnreadableCartNotice(std::span<const CartMessage> messages, std::string_view token) {
+Prompt UnreadableCartNotice(std::span<const CartMessage> messages, const ShopSecrets& secrets) {
   QString text = QStringLiteral(
       "Der Webshop hat die Artikel angenommen, aber seine Antwort konnte nicht vollständig gelesen "
       "werden. Ob alle Artikel so im Warenkorb liegen, wie sie gesendet wurden, ist nicht sicher.");
-  if (const QString problems = ProblemLines(messages, token); !problems.isEmpty()) {
+  if (const QString problems = ProblemLines(messages, secrets); !problems.isEmpty()) {
     text += QStringLiteral("\r\n\r\nGelesen wurden diese Probleme:\r\n\r\n") + problems;
   }
   return Prompt{

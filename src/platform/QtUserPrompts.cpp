@@ -63,13 +63,16 @@ PromptAnswer QtUserPrompts::Ask(const Prompt& prompt) {
   if (owner_ != nullptr) {
     box.setFont(owner_->font());
   }
+  // Texts may quote the shop or the settings, which must not pass for markup.
+  box.setTextFormat(Qt::PlainText);
   if (prompt.buttons == PromptButtons::YesNoCancel) {
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::Cancel);
   } else if (prompt.buttons == PromptButtons::YesNo) {
+    // Enter must not agree to what the box warns of.
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
   } else {
     box.setStandardButtons(QMessageBox::Ok);

@@ -85,6 +85,12 @@ int SyncToDisk(NativeHandle fd);
 bool ReplaceFileContent(const std::string& path, const std::string& content, const ReadResult& old,
                         mode_t newFileMode, const SyncFile& sync);
 
+// Replaces the file at path whole with content, readable and writable by
+// this account alone: written beside it, synced and renamed over it, so that
+// a reader finds the old content or the new one. A link at the path is
+// replaced, never followed.
+bool ReplacePrivateFile(const std::string& path, std::string_view content);
+
 // An exclusive lock on a folder itself, taken by every process of every
 // account before it changes the shared files in it; held while the object
 // lives. The folder's own descriptor is locked, not a file in it: a lock file

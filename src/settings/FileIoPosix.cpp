@@ -134,6 +134,22 @@ bool ReplaceFileContent(const std::string& path, const std::string& content, con
 
 int SyncToDisk(NativeHandle fd) { return ::fsync(Descriptor(fd)) == 0 ? 0 : errno; }
 
+bool ReplacePrivateFile(const std::string& path, std::string_view content) {
+  constexpr mode_t kPrivateMode = 0600;
+  std::string tempPath;
+  UniqueFd fd = CreateTempBeside(path, kPrivateMode, tempPath);
+  if (!fd.Valid()) return false;
+  // A default ACL of the folder could otherwise open the file to others.
+  const bool written = ::fchmod(Descriptor(fd.Get()), kPrivateMode) == 0 &&
+                       WriteAll(fd.Get(), content.data(), content.size()) && SyncToDisk(fd.Get()) == 0;
+  const bool closed = ::close(Descriptor(fd.Release())) == 0;
+  if (!written || !closed || std::rename(tempPath.c_str(), path.c_str()) != 0) {
+    ::unlink(tempPath.c_str());
+    return false;
+  }
+  return true;
+}
+
 FolderLock::FolderLock(const std::filesystem::path& folder, std::chrono::milliseconds patience) {
   const std::filesystem::path named = folder.empty() ? std::filesystem::path(".") : folder;
   UniqueFd fd(::open(named.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));

@@ -169,6 +169,11 @@ bool ReplaceFileContent(const std::string& path, const std::string& content, con
   return true;
 }
 
+// The account's own folder is private already; the file inherits its list.
+bool ReplacePrivateFile(const std::string& path, std::string_view content) {
+  return ReplaceFileContent(path, std::string(content), ReadResult{}, 0600, SyncToDisk);
+}
+
 int SyncToDisk(NativeHandle fd) {
   return FlushFileBuffers(HandleOf(fd)) ? 0 : static_cast<int>(GetLastError());
 }

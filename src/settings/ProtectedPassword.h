@@ -14,8 +14,8 @@ class PasswordProtector {
   // keyFile: where the key lies on Linux; Windows keeps the user's key itself.
   explicit PasswordProtector(std::filesystem::path keyFile);
 
-  // $XDG_DATA_HOME (default ~/.local/share)/veldmark/KVR Companion Application/user.key
-  // on Linux; empty on Windows.
+  // user.key in UserDataFolder() on Linux; empty on Windows and when there is
+  // no such folder.
   static std::filesystem::path DefaultKeyFile();
 
   // The prefix and base64 of the protected bytes; an empty clear text is

@@ -1,19 +1,17 @@
 #include <fcntl.h>
-#include <pwd.h>
 #include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <vector>
 
 #include "FileIo.h"
 #include "ProtectedPassword.h"
+#include "UserDataFolder.h"
 
 namespace {
 
-constexpr mode_t kPrivateFolderMode = 0700;
 constexpr mode_t kKeyFileMode = 0600;
 
 // Key bytes that are wiped when they go out of scope.
@@ -58,27 +56,11 @@ KeyStatus LoadKey(const std::filesystem::path& path, Key& key) {
   return KeyStatus::kLoaded;
 }
 
-// Missing folders on the way are made private to the user; existing ones
-// stay as they are.
-bool MakePrivateFolders(const std::filesystem::path& folder) {
-  std::filesystem::path partial;
-  for (const auto& part : folder) {
-    partial /= part;
-    struct stat info {};
-    if (::stat(partial.c_str(), &info) == 0) {
-      if (!S_ISDIR(info.st_mode)) return false;
-      continue;
-    }
-    if (::mkdir(partial.c_str(), kPrivateFolderMode) != 0 && errno != EEXIST) return false;
-  }
-  return true;
-}
-
 // The key appears under its name only when complete: written to a temporary
 // file and linked into place, so a second copy of the program starting at the
 // same moment either sees no key or the whole one, and the first link wins.
 bool CreateKey(const std::filesystem::path& path) {
-  if (!MakePrivateFolders(path.parent_path())) return false;
+  if (!MakeUserDataFolder(path.parent_path())) return false;
   std::string tempPath;
   fileio::UniqueFd fd = fileio::CreateTempBeside(path.string(), kKeyFileMode, tempPath);
   if (!fd.Valid()) return false;
@@ -107,33 +89,11 @@ bool LoadOrCreateKey(const std::filesystem::path& path, Key& key) {
   return false;
 }
 
-std::filesystem::path HomeFolder() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
-  for (std::size_t size = 4096; size <= (1u << 20); size *= 4) {
-    std::vector<char> buffer(size);
-    passwd entry{};
-    passwd* found = nullptr;
-    const int error = ::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found);
-    if (error == ERANGE) continue;
-    if (error != 0 || !found || !found->pw_dir) break;
-    return found->pw_dir;
-  }
-  return {};
-}
-
 }  // namespace
 
 std::filesystem::path PasswordProtector::DefaultKeyFile() {
-  std::filesystem::path dataHome;
-  // Relative values are to be ignored, as the XDG base directory rules say.
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
-    dataHome = xdg;
-  } else {
-    const auto home = HomeFolder();
-    if (home.empty()) return {};
-    dataHome = home / ".local/share";
-  }
-  return dataHome / "veldmark" / "KVR Companion Application" / "user.key";
+  const std::filesystem::path folder = UserDataFolder();
+  return folder.empty() ? folder : folder / "user.key";
 }
 
 std::optional<std::vector<unsigned char>> PasswordProtector::Seal(const std::string& clearText) const {

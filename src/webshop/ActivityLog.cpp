@@ -9,6 +9,40 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+namespace {
+
+bool IsLineBreak(QChar c) { return c == u'\r' || c == u'\n'; }
+
+QString WithLongLinesCut(const QString& piece) {
+  const qsizetype limit = ActivityLog::kMaxShownLineLength;
+  if (piece.size() <= limit) {
+    return piece;
+  }
+  const QStringView text(piece);
+  QString shown;
+  qsizetype at = 0;
+  while (at < text.size()) {
+    qsizetype end = at;
+    while (end < text.size() && !IsLineBreak(text[end])) {
+      ++end;
+    }
+    if (end - at <= limit) {
+      shown += text.sliced(at, end - at);
+    } else {
+      const qsizetype cut = text[at + limit - 1].isHighSurrogate() ? limit - 1 : limit;
+      shown += text.sliced(at, cut);
+      shown += NotShownNote(end - at - cut);
+    }
+    at = end;
+    while (at < text.size() && IsLineBreak(text[at])) {
+      shown += text[at++];
+    }
+  }
+  return shown;
+}
+
+}  // namespace
+
 ActivityLog::ActivityLog(QPlainTextEdit* control) : control_(control) {
   showTimer_.setSingleShot(true);
   showTimer_.setInterval(0);
@@ -18,15 +52,16 @@ ActivityLog::ActivityLog(QPlainTextEdit* control) : control_(control) {
 ActivityLog::~ActivityLog() { Show(); }
 
 void ActivityLog::Start(const QString& line) {
-  text_ = line;
-  unshown_ = line;
+  text_ = WithLongLinesCut(line);
+  unshown_ = text_;
   replaceShown_ = true;
   ShowSoon();
 }
 
 void ActivityLog::Append(const QString& line) {
-  text_ += line;
-  unshown_ += line;
+  const QString shown = WithLongLinesCut(line);
+  text_ += shown;
+  unshown_ += shown;
   ShowSoon();
 }
 
@@ -73,5 +108,7 @@ void ActivityLog::Show() {
   QScrollBar* scrollBar = control_->verticalScrollBar();
   scrollBar->setValue(scrollBar->maximum());
 }
+
+QString NotShownNote(qsizetype bytes) { return QStringLiteral(" … (%1 Bytes nicht angezeigt)").arg(bytes); }
 
 QString DisplayText(QByteArrayView bytes) { return ansi::ToUnicode(bytes); }

@@ -8,7 +8,11 @@ class QPlainTextEdit;
 
 // The progress report of the running web shop operation. Start replaces the
 // control's text, Append adds to its end. Text() keeps the lines exactly,
-// "\r\n" included.
+// "\r\n" included, except that a line longer than kMaxShownLineLength is cut
+// there and followed by NotShownNote: a shop's answer of megabytes on one
+// line would otherwise take the control seconds and gigabytes to lay out.
+// Each piece is cut line by line on its own; every piece the program writes
+// begins with its line break.
 //
 // The control catches up with the log when the event loop next runs, which
 // is also the first moment anybody can see it: while the operation waits for
@@ -17,6 +21,9 @@ class QPlainTextEdit;
 // control then shows its newest line; when the log ends it is up to date.
 class ActivityLog {
  public:
+  // Characters of one line; from the wire, one character per byte.
+  static constexpr qsizetype kMaxShownLineLength = 64 * 1024;
+
   // The control may be null: the text is then only kept.
   explicit ActivityLog(QPlainTextEdit* control);
   ~ActivityLog();
@@ -43,6 +50,9 @@ class ActivityLog {
 
 // The line that ends an operation the user cancelled.
 inline QString CancelledLine() { return QStringLiteral("\r\nCancelled by the user"); }
+
+// What follows a text cut for showing: " … (N Bytes nicht angezeigt)".
+QString NotShownNote(qsizetype bytes);
 
 // Bytes from the wire or the transfer library as the log shows them: one
 // character per byte of the ANSI code page, ending at the first NUL byte.

@@ -61,8 +61,8 @@ void DeleteCart(const ShopForm& form, UserPrompts& prompts, Desktop& desktop, Ba
 
   const QByteArray address = RequestAddress(form, storeapi::kCartPath);
   log.Append(QStringLiteral("\r\nStep 3a - URL: [") + DisplayText(address) + QStringLiteral("]"));
-  const HttpExchange exchange =
-      ShopExchange(form, RequestKind::Delete, address, ContextTokenLine(context->token));
+  HttpExchange exchange = ShopExchange(form, RequestKind::Delete, address, ContextTokenLine(context->token));
+  exchange.caBundleContent = context->caBundle;
   const ExchangeOutcome outcome =
       transfers.Perform(exchange, deletionHandle, QString::fromUtf8(shop_steps::kEmptyingCart));
 
@@ -87,5 +87,5 @@ void DeleteCart(const ShopForm& form, UserPrompts& prompts, Desktop& desktop, Ba
   log.Append(QStringLiteral("\r\nStep 5: checking response [error - http ") +
              QString::number(outcome.status) + QStringLiteral("]\r\nerror:\r\n") +
              DisplayText(library.ResultText(CURLE_OK)));
-  prompts.Ask(FailureNotice(LoginWording::CartDeletion, StatusFailure(outcome, context->token)));
+  prompts.Ask(FailureNotice(LoginWording::CartDeletion, StatusFailure(outcome, context->Secrets())));
 }

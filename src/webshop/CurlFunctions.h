@@ -25,6 +25,11 @@ struct CurlFunctions {
   decltype(&curl_multi_poll) multiPoll = nullptr;
   decltype(&curl_multi_wakeup) multiWakeup = nullptr;
   decltype(&curl_multi_info_read) multiInfoRead = nullptr;
+  decltype(&curl_url) url = nullptr;
+  decltype(&curl_url_cleanup) urlCleanup = nullptr;
+  decltype(&curl_url_set) urlSet = nullptr;
+  decltype(&curl_url_get) urlGet = nullptr;
+  decltype(&curl_free) free = nullptr;
 };
 
 // The result of loading libcurl from one file: every function, or why not.

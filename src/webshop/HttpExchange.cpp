@@ -232,8 +232,15 @@ ExchangeOutcome HttpExchange::Perform(TransferHandle& handle, WorkProgress* prog
 
   curl.easySetopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl.easySetopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!caBundle.empty()) {
-    curl.easySetopt(easy, CURLOPT_CAINFO, caBundle.c_str());
+  curl_blob caBundleBlob{};
+  if (caBundleContent) {
+    caBundleBlob = {const_cast<char*>(caBundleContent->data()), caBundleContent->size(), CURL_BLOB_COPY};
+    curl.easySetopt(easy, CURLOPT_CAINFO_BLOB, &caBundleBlob);
+  } else {
+    curl.easySetopt(easy, CURLOPT_CAINFO_BLOB, nullptr);
+    if (!caBundle.empty()) {
+      curl.easySetopt(easy, CURLOPT_CAINFO, caBundle.c_str());
+    }
   }
   curl.easySetopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count()));
   curl.easySetopt(easy, CURLOPT_FRESH_CONNECT, freshConnection ? 1L : 0L);

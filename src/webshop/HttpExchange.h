@@ -77,6 +77,9 @@ struct HttpExchange {
   std::string applicationKey;
   std::string contextTokenLine;
   std::string caBundle;  // empty = the platform's trusted roots
+  // When set, trusted in place of the file caBundle names: the bytes the
+  // program has checked, which another account cannot swap in the meantime.
+  std::optional<std::string> caBundleContent;
   TransferLimits limits;
   // A connection of its own: libcurl sends a request once more when a reused
   // connection closes without an answer, which a request that must reach the

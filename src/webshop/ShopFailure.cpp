@@ -10,8 +10,9 @@
 namespace {
 
 // The store API's error list: [{"detail": ...}] for a refused request, or
-// the cart's {"key": {"message": ...}}.
-QString ErrorDetail(const std::string& answer) {
+// the cart's {"key": {"message": ...}}. Each text is masked as the program
+// decoded it, before its blanks are trimmed: a blank may be part of a secret.
+QString ErrorDetail(const std::string& answer, const ShopSecrets& secrets) {
   const nlohmann::json parsed = nlohmann::json::parse(answer, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("errors")) {
     return {};
@@ -23,12 +24,13 @@ QString ErrorDetail(const std::string& answer) {
     }
     for (const char* member : {"detail", "message", "title"}) {
       if (error.contains(member) && error[member].is_string() && !error[member].get<std::string>().empty()) {
-        details.append(QString::fromStdString(error[member].get<std::string>()).trimmed());
+        details.append(
+            QString::fromStdString(MaskSecrets(error[member].get<std::string>(), secrets)).trimmed());
         break;
       }
     }
   }
-  return details.join(QLatin1Char(' '));
+  return CutForBox(details.join(QLatin1Char(' ')));
 }
 
 ShopFailure OfKind(ShopFailure::Kind kind) {
@@ -80,10 +82,10 @@ ShopFailure TransportFailure(const ExchangeOutcome& outcome, const QByteArray& a
   }
 }
 
-ShopFailure StatusFailure(const ExchangeOutcome& outcome, std::string_view token) {
+ShopFailure StatusFailure(const ExchangeOutcome& outcome, const ShopSecrets& secrets) {
   ShopFailure failure = OfKind(ShopFailure::Kind::Refused);
   failure.status = outcome.status;
-  failure.detail = ErrorDetail(MaskSecrets(outcome.response, token));
+  failure.detail = ErrorDetail(outcome.response, secrets);
   return failure;
 }
 

@@ -4,9 +4,9 @@
 
 #include <QByteArray>
 #include <QString>
-#include <string_view>
 
 #include "HttpExchange.h"
+#include "ShopText.h"
 #include "StoreLogin.h"
 #include "TransferLibrary.h"
 
@@ -37,8 +37,9 @@ struct ShopFailure {
 
 // A transfer to address that ended without an answer.
 ShopFailure TransportFailure(const ExchangeOutcome& outcome, const QByteArray& address);
-// An answer with an error status; the token is masked in its detail.
-ShopFailure StatusFailure(const ExchangeOutcome& outcome, std::string_view token);
+// An answer with an error status; the secrets are masked in its detail,
+// which is cut for the box.
+ShopFailure StatusFailure(const ExchangeOutcome& outcome, const ShopSecrets& secrets);
 // An answer that says nothing the program can use.
 ShopFailure UnreadableAnswer();
 // The transfer library's file could not be loaded.

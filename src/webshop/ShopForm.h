@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <filesystem>
 #include <string>
 
 #include "TransferLimits.h"
@@ -17,4 +18,7 @@ struct ShopForm {
   std::string caBundle;                   // setting CA_BUNDLE; empty = the platform's trusted roots
   TransferLimits limits;
   QString installationShopAddress{};  // REST_API_BASKET_URL of installation.ini; may be empty
+  // The account's memory of the shop it last logged in to (LastShopLogin.h);
+  // empty: none is kept, and no login asks about a changed shop.
+  std::filesystem::path lastShopLogin{};
 };

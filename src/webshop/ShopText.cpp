@@ -1,6 +1,7 @@
 #include "ShopText.h"
 
 #include "ActivityLog.h"
+#include "SecretMask.h"
 
 namespace {
 
@@ -65,22 +66,27 @@ std::string MaskTokenMembers(std::string_view text) {
 
 }  // namespace
 
-std::string MaskSecrets(std::string_view bytes, std::string_view token) {
-  std::string masked = MaskTokenMembers(bytes);
-  if (token.empty()) {
-    return masked;
-  }
-  std::string result;
-  result.reserve(masked.size());
-  std::size_t at = 0;
-  for (std::size_t found; (found = masked.find(token, at)) != std::string::npos; at = found + token.size()) {
-    result.append(masked, at, found - at);
-    result.append(kMask);
-  }
-  result.append(masked, at);
-  return result;
+std::string MaskSecrets(std::string_view bytes, const ShopSecrets& secrets) {
+  return MaskEncodedSecrets(MaskTokenMembers(bytes), {secrets.password, secrets.token});
 }
 
-QString ShopText(std::string_view bytes, std::string_view token) {
-  return DisplayText(QByteArrayView(MaskSecrets(bytes, token)));
+QString ShopText(std::string_view bytes, const ShopSecrets& secrets) {
+  return DisplayText(QByteArrayView(MaskSecrets(bytes, secrets)));
+}
+
+QString BoxShopText(std::string_view utf8, const ShopSecrets& secrets) {
+  return CutForBox(QString::fromStdString(MaskSecrets(utf8, secrets)));
+}
+
+QString CutForBox(const QString& maskedText) {
+  const QByteArray utf8 = maskedText.toUtf8();
+  if (utf8.size() <= kMaxBoxShopTextBytes) {
+    return maskedText;
+  }
+  qsizetype cut = kMaxBoxShopTextBytes;
+  // Not inside a character: continuation bytes are 10xxxxxx.
+  while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) {
+    --cut;
+  }
+  return QString::fromUtf8(utf8.first(cut)) + NotShownNote(utf8.size() - cut);
 }

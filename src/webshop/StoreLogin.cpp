@@ -3,6 +3,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "ShopChangeCheck.h"
 #include "ShopFailure.h"
 #include "ShopSteps.h"
 #include "ShopText.h"
@@ -65,7 +66,15 @@ std::optional<ShopContext> StoreLogin(TransferHandle& handle, ActivityLog& log, 
   const QByteArray address = RequestAddress(form, storeapi::kLoginPath);
   log.Append(QStringLiteral("\r\n[url='") + DisplayText(address) + QStringLiteral("']"));
 
+  const LoginTarget target = LoginTargetOf(form, address, handle.Library().Functions());
+  if (!MayLogInTo(target, form.lastShopLogin, prompts)) {
+    log.Append(CancelledLine());
+    return std::nullopt;
+  }
+
+  const ShopSecrets secrets{JsonFieldText(form.password->text()), {}};
   HttpExchange exchange = ShopExchange(form, RequestKind::JsonPost, address, kLoginContextTokenLine);
+  exchange.caBundleContent = target.caBundle;
   exchange.body = LoginBody(form.userName->text(), form.password->text());
   const ExchangeOutcome outcome =
       transfers.Perform(exchange, handle, QString::fromUtf8(shop_steps::kSigningIn));
@@ -83,7 +92,7 @@ std::optional<ShopContext> StoreLogin(TransferHandle& handle, ActivityLog& log, 
   if (outcome.status != 200) {
     log.Append(QStringLiteral("\r\nStep 2: checking response [error - http ") + StatusDigits(outcome.status) +
                QStringLiteral("]"));
-    log.Append(QStringLiteral("\r\n[") + ShopText(outcome.response, {}) + QStringLiteral("]"));
+    log.Append(QStringLiteral("\r\n[") + ShopText(outcome.response, secrets) + QStringLiteral("]"));
     prompts.Ask(AuthenticationFailureNotice(StoreApiBaseAddress(form)));
     return std::nullopt;
   }
@@ -99,6 +108,7 @@ std::optional<ShopContext> StoreLogin(TransferHandle& handle, ActivityLog& log, 
     prompts.Ask(FailureNotice(wording, UnreadableAnswer()));
     return std::nullopt;
   }
+  RememberLogin(target, form.lastShopLogin);
   log.Append(QStringLiteral("\r\nStep 3: obtaining context token [***]"));
-  return ShopContext{std::move(*token)};
+  return ShopContext{std::move(*token), secrets.password, target.caBundle};
 }

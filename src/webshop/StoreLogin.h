@@ -9,11 +9,18 @@
 #include "ActivityLog.h"
 #include "HttpExchange.h"
 #include "ShopForm.h"
+#include "ShopText.h"
 #include "ShopTransfers.h"
 
 // The result of a successful login; it lives as long as the operation.
 struct ShopContext {
-  std::string token;  // exactly as received; may be empty
+  std::string token;     // exactly as received; may be empty
+  std::string password;  // as the login sent it, to be masked wherever the shop repeats it
+  // The CA_BUNDLE content the login trusted, for every later request of the
+  // operation; nullopt without CA_BUNDLE.
+  std::optional<std::string> caBundle;
+
+  ShopSecrets Secrets() const { return ShopSecrets{password, token}; }
 };
 
 enum class LoginWording { CartDeletion, CartUpload };
@@ -30,8 +37,11 @@ QString StoreApiBaseAddress(const ShopForm& form);
 Prompt AuthenticationFailureNotice(const QString& storeApiBaseAddress);
 
 // Starts the log, posts the credentials on handle and reads the context token
-// from the answer's body or, failing that, its sw-context-token header. On
-// failure (a cancel included) everything the user is to see has been logged
-// or shown, and the caller ends its operation.
+// from the answer's body or, failing that, its sw-context-token header. When
+// the shop's host or CA_BUNDLE is not the one of the account's last
+// successful login, the password goes out only after the user agreed to
+// "Webshop geändert"; a successful login is remembered. On failure (a cancel
+// or a "Nein" included) everything the user is to see has been logged or
+// shown, and the caller ends its operation.
 std::optional<ShopContext> StoreLogin(TransferHandle& handle, ActivityLog& log, LoginWording wording,
                                       const ShopForm& form, UserPrompts& prompts, ShopTransfers& transfers);

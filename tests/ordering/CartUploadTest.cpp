@@ -493,10 +493,12 @@ class CartUploadTest : public QObject {
     QCOMPARE(setup.window.Rows(), kExampleRows);
   }
 
-  void theLogNeverShowsTheToken_data() {
+  // Neither the token nor the password shows in the log or a box, in any
+  // form the shop may repeat them.
+  void noTextFromTheShopShowsASecret_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("answer");
-    // The token stands where %1 is.
+    // The token stands where %1 is; the password is Geheim"1 (ShopWindow).
     const auto withToken = [](const char* answer) { return QByteArray(answer).replace("%1", kToken); };
     QTest::newRow("cart answer")
         << 200
@@ -504,10 +506,19 @@ class CartUploadTest : public QObject {
                      R"("errors":[]})");
     QTest::newRow("problem naming the token")
         << 200 << withToken(R"({"token":"%1","errors":{"x":{"level":20,"message":"Cart %1 is locked"}}})");
+    QTest::newRow("problem naming the token in a link")
+        << 200 << QByteArray(R"({"errors":{"x":{"level":20,"message":"see /cart?t=%54ok3nFromLogin"}}})");
     QTest::newRow("refused") << 400 << withToken(R"({"errors":[{"detail":"Context token %1 expired"}]})");
+    QTest::newRow("refused, the token escaped")
+        << 400 << QByteArray(R"({"errors":[{"detail":"Context token \u0054ok3nFromLogin expired"}]})");
+    QTest::newRow("refused, the login repeated")
+        << 400
+        << QByteArray(
+               "{\"errors\":[{\"detail\":\"After "
+               "{\\\"password\\\":\\\"Geheim\\\\\\\"1\\\",\\\"username\\\":\\\"k\\\"}: no\"}]}");
   }
 
-  void theLogNeverShowsTheToken() {
+  void noTextFromTheShopShowsASecret() {
     QFETCH(int, status);
     QFETCH(QByteArray, answer);
     Setup setup(ExampleRecords());
@@ -516,9 +527,40 @@ class CartUploadTest : public QObject {
     setup.UploadWithYes();
 
     QVERIFY(setup.window.Log().contains(QStringLiteral("***")));
-    QVERIFY(!setup.window.shop.activityLog->toPlainText().contains(QString::fromLatin1(kToken)));
-    QVERIFY(!setup.window.prompts.ShownTexts().join(QString()).contains(QString::fromLatin1(kToken)));
+    const QString boxes = setup.window.prompts.ShownTexts().join(QString());
+    for (const QString& part : {QStringLiteral("ok3nFromLogin"), QStringLiteral("Geheim")}) {
+      QVERIFY2(!setup.window.shop.activityLog->toPlainText().contains(part), qPrintable(setup.window.Log()));
+      QVERIFY2(!boxes.contains(part), qPrintable(boxes));
+    }
     QCOMPARE(setup.server.Requests().at(1).Header("sw-context-token"), std::string(kToken));
+  }
+
+  // The box shows at most 2 KiB of the shop's words, the log at most 64 KiB
+  // of the answer's line; both masked before they are cut.
+  void aLongRefusalIsCutInTheBoxAndTheLog() {
+    Setup setup(ExampleRecords());
+    const std::string words(100'000, 'w');
+    setup.server.Answer(
+        "POST", kLineItemTarget,
+        {500, "{\"errors\":[{\"detail\":\"" + std::string(2040, 'd') + kToken + words + "\"}]}"});
+
+    setup.UploadWithYes();
+
+    const Prompt& notice = setup.window.prompts.Shown().back();
+    QCOMPARE(notice.caption, QStringLiteral("Übertragung fehlgeschlagen"));
+    QCOMPARE(notice.text, QStringLiteral("Der Webshop hat die Anfrage mit dem Status 500 abgelehnt: ") +
+                              QString(2040, QLatin1Char('d')) + QStringLiteral("***") +
+                              QString(5, QLatin1Char('w')) +
+                              QStringLiteral(" … (99995 Bytes nicht angezeigt)") +
+                              QStringLiteral("\r\n\r\nDie Scans bleiben auf dem Scanner."));
+    // "[", the 22 bytes before the detail, 2040 "d", the mask and 63,470 of
+    // the 100,000 "w" make the 65,536 characters shown; 36,530 "w" and the
+    // closing "\"}]}]" are left out.
+    const QString expectedLine = QStringLiteral("[{\"errors\":[{\"detail\":\"") +
+                                 QString(2040, QLatin1Char('d')) + QStringLiteral("***") +
+                                 QString(63'470, QLatin1Char('w')) +
+                                 QStringLiteral(" … (36535 Bytes nicht angezeigt)");
+    QCOMPARE(setup.window.Log().split(QStringLiteral("\r\n")).last(), expectedLine);
   }
 
   // Newer shops send the token only in a header of the login answer.

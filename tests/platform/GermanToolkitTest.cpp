@@ -27,6 +27,7 @@ class GermanToolkitTest : public QObject {
     QString caption;
     QString text;
     QStringList buttonTexts;
+    Qt::TextFormat format = Qt::AutoText;
     bool closedByTest = false;
   };
 
@@ -52,6 +53,13 @@ class GermanToolkitTest : public QObject {
     QTest::newRow("warning question, Escape is Abbrechen")
         << PromptIcon::Warning << PromptButtons::YesNoCancel << yesNoCancel << int(Qt::Key_Escape)
         << PromptAnswer::Cancel;
+    const QStringList yesNo{QStringLiteral("&Ja"), QStringLiteral("&Nein")};
+    QTest::newRow("warning yes/no, J is Ja")
+        << PromptIcon::Warning << PromptButtons::YesNo << yesNo << int(Qt::Key_J) << PromptAnswer::Yes;
+    QTest::newRow("warning yes/no, Enter is Nein")
+        << PromptIcon::Warning << PromptButtons::YesNo << yesNo << int(Qt::Key_Return) << PromptAnswer::No;
+    QTest::newRow("warning yes/no, Escape is Nein")
+        << PromptIcon::Warning << PromptButtons::YesNo << yesNo << int(Qt::Key_Escape) << PromptAnswer::No;
     QTest::newRow("error, Enter is OK")
         << PromptIcon::Error << PromptButtons::Ok << QStringList{QStringLiteral("OK")} << int(Qt::Key_Return)
         << PromptAnswer::Ok;
@@ -66,14 +74,17 @@ class GermanToolkitTest : public QObject {
     QFETCH(QStringList, buttonTexts);
     QFETCH(int, key);
     QFETCH(PromptAnswer, answer);
+    // Markup in a text is shown as it is, never taken as markup.
     const Prompt prompt{icon, buttons, QStringLiteral("Scanner leeren"),
-                        QStringLiteral("Möchten Sie den Scanner wirklich leeren?\r\nZweite Zeile"), true};
+                        QStringLiteral("Möchten Sie den <b>Scanner</b> wirklich leeren?\r\nZweite Zeile"),
+                        true};
 
     BoxSeen seen;
     QTimer::singleShot(0, &owner_, [this, key, &seen] {
       auto* box = owner_.findChild<QMessageBox*>();
       seen.caption = box->windowTitle();
       seen.text = box->text();
+      seen.format = box->textFormat();
       for (const QAbstractButton* button : box->buttons()) {
         seen.buttonTexts.append(button->text());
       }
@@ -97,7 +108,8 @@ class GermanToolkitTest : public QObject {
     buttonTexts.sort();
     QCOMPARE(seen.buttonTexts, buttonTexts);
     QCOMPARE(seen.caption, QStringLiteral("Scanner leeren"));
-    QCOMPARE(seen.text, QStringLiteral("Möchten Sie den Scanner wirklich leeren?\nZweite Zeile"));
+    QCOMPARE(seen.text, QStringLiteral("Möchten Sie den <b>Scanner</b> wirklich leeren?\nZweite Zeile"));
+    QCOMPARE(seen.format, Qt::PlainText);
   }
 
   void theSaveDialogSpeaksGerman() {

@@ -5,13 +5,16 @@
 #include <ScriptedPrompts.h>
 #include <ScriptedScannerLibrary.h>
 #include <SettingsKeys.h>
+#include <TestHttpsServer.h>
 
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -102,6 +105,56 @@ class SettingsWindowTest : public QObject {
     dialog = StartDialog();
     QCOMPARE(Field(*dialog, control_id::kPassword)->text(), QString());
     QCOMPARE(StoredPassword(), bens);
+  }
+
+  // The shop address is shared by all accounts; each account's password goes
+  // to another shop only once its own user has agreed.
+  void anotherAccountsShopAddressGetsNoPasswordUnasked() {
+    TestHttpsServer server;
+    server.Answer("POST", "/store-api/account/login", {200, R"({"contextToken":"Tok3nFromLogin"})"});
+    server.Answer("DELETE", "/store-api/checkout/cart", {204});
+    QVERIFY(QDir().mkpath(QFileInfo(QString::fromStdString(SettingsFile())).path()));
+    CIniFile ini;
+    ini.SetFileName(SettingsFile());
+    QVERIFY(ini.WriteString(settings_keys::kShopAddress, server.BaseAddress()));
+    QVERIFY(ini.WriteString(settings_keys::kCaBundle, server.CaFile()));
+    QVERIFY(ini.WriteString(settings_keys::kApplicationKey, "SWSCTESTKEY"));
+    const auto deleteCart = [this](const CKVR7100_DEMODlg& dialog, PromptAnswer changedShopAnswer) {
+      prompts_ = ScriptedPrompts();
+      prompts_.QueueAnswer(PromptAnswer::Yes);
+      prompts_.QueueAnswer(changedShopAnswer);
+      qobject_cast<QPushButton*>(dialog.Control(control_id::kDeleteCart))->click();
+      QStringList captions;
+      for (const Prompt& prompt : prompts_.Shown()) {
+        captions.append(prompt.caption);
+      }
+      return captions;
+    };
+    const QStringList deleted{QStringLiteral("Daten übertragen?"),
+                              QStringLiteral("Warenkorb erfolgreich gelöscht!")};
+
+    auto dialog = StartDialog();
+    QCOMPARE(deleteCart(*dialog, PromptAnswer::No), deleted);
+    dialog.reset();
+
+    SwitchToAccount(QStringLiteral("ben"));
+    dialog = StartDialog();
+    QCOMPARE(deleteCart(*dialog, PromptAnswer::No), deleted);
+    Field(*dialog, control_id::kShopAddress)
+        ->setText(QStringLiteral("https://localhost:%1").arg(server.Port()));
+    dialog.reset();
+
+    SwitchToAccount(QStringLiteral("anna"));
+    server.ClearRequests();
+    dialog = StartDialog();
+    QCOMPARE(deleteCart(*dialog, PromptAnswer::No),
+             (QStringList{QStringLiteral("Daten übertragen?"), QStringLiteral("Webshop geändert")}));
+    QVERIFY(server.Requests().empty());
+    QCOMPARE(deleteCart(*dialog, PromptAnswer::Yes),
+             (QStringList{QStringLiteral("Daten übertragen?"), QStringLiteral("Webshop geändert"),
+                          QStringLiteral("Warenkorb erfolgreich gelöscht!")}));
+    QCOMPARE(server.Requests().size(), 2u);
+    QCOMPARE(deleteCart(*dialog, PromptAnswer::No), deleted);
   }
 
   void lineBreaksNeverEnterASettingsField_data() {

@@ -120,6 +120,49 @@ class ActivityLogTest : public QObject {
     QCOMPARE(scrollBar->value(), 0);
   }
 
+  // Only a line past the limit is cut; the others, and the breaks between
+  // them, stay as they are.
+  void aLongLineIsCutForShowing_data() {
+    const qsizetype limit = ActivityLog::kMaxShownLineLength;
+    const QString full(limit, QLatin1Char('x'));
+    QTest::addColumn<QString>("piece");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("exactly the limit") << QStringLiteral("\r\n") + full << QStringLiteral("\r\n") + full;
+    QTest::newRow("one more") << QStringLiteral("\r\n") + full + QLatin1Char('y')
+                              << QStringLiteral("\r\n") + full +
+                                     QStringLiteral(" … (1 Bytes nicht angezeigt)");
+    QTest::newRow("each line of a piece on its own")
+        << QStringLiteral("\r\n[") + full + QStringLiteral("abc\r\nshort\n") + full + QStringLiteral("]\r")
+        << QStringLiteral("\r\n[") + full.chopped(1) +
+               QStringLiteral(" … (4 Bytes nicht angezeigt)\r\nshort\n") + full +
+               QStringLiteral(" … (1 Bytes nicht angezeigt)\r");
+    QTest::newRow("a character is not split")
+        << QString(limit - 1, QLatin1Char('x')) + QStringLiteral("\U0001F600z")
+        << QString(limit - 1, QLatin1Char('x')) + QStringLiteral(" … (3 Bytes nicht angezeigt)");
+    QTest::newRow("many short lines stay")
+        << QStringLiteral("\r\nab").repeated(limit) << QStringLiteral("\r\nab").repeated(limit);
+  }
+
+  void aLongLineIsCutForShowing() {
+    QFETCH(QString, piece);
+    QFETCH(QString, shown);
+    QPlainTextEdit control;
+    {
+      ActivityLog log(&control);
+      log.Start(QStringLiteral("Step 1"));
+      log.Append(piece);
+      QCOMPARE(log.Text(), QStringLiteral("Step 1") + shown);
+    }
+    QCOMPARE(control.toPlainText(),
+             QStringLiteral("Step 1") + QString(shown)
+                                            .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                                            .replace(QLatin1Char('\r'), QLatin1Char('\n')));
+
+    ActivityLog restarted(&control);
+    restarted.Start(piece);
+    QCOMPARE(restarted.Text(), shown);
+  }
+
   void displayText_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("shown");

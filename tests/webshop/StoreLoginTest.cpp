@@ -322,6 +322,52 @@ class StoreLoginTest : public QObject {
     }
   }
 
+  // A shop or proxy error page that repeats the login request shows the
+  // password in none of the forms it takes there.
+  void anErrorPageRepeatingTheLoginShowsNoPassword_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QString>("shown");
+    // The password is Zahn"Pflege/ü 7& (see the test below).
+    QTest::newRow("as sent") << 400
+                             << QByteArray(
+                                    "Bad Request: {\"password\":\"Zahn\\\"Pflege/\xC3\xBC 7&\","
+                                    "\"username\":\"kunde@example.com\"}")
+                             << QStringLiteral(
+                                    R"(Bad Request: {"password":"***","username":"kunde@example.com"})");
+    QTest::newRow("escaped inside the shop's JSON")
+        << 401
+        << QByteArray(
+               "{\"errors\":[{\"detail\":\"Invalid login "
+               "{\\\"password\\\":\\\"Zahn\\\\\\\"Pflege\\\\\\/\\\\u00fc 7&\\\"}\"}]}")
+        << QStringLiteral("{\"errors\":[{\"detail\":\"Invalid login {\\\"password\\\":\\\"***\\\"}\"}]}");
+    QTest::newRow("URL-encoded by a proxy")
+        << 403 << QByteArray("denied: password=Zahn%22Pflege%2F%C3%BC+7%26&username=kunde%40example.com")
+        << QStringLiteral("denied: password=***&username=kunde%40example.com");
+    QTest::newRow("on an HTML debug page")
+        << 500
+        << QByteArray("<pre>{&quot;password&quot;:&quot;Zahn\\&quot;Pflege/\xC3\xBC 7&amp;&quot;}</pre>")
+        << QStringLiteral("<pre>{&quot;password&quot;:&quot;***&quot;}</pre>");
+  }
+
+  void anErrorPageRepeatingTheLoginShowsNoPassword() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, page);
+    QFETCH(QString, shown);
+    TestHttpsServer server;
+    server.Answer("POST", kLoginTarget, {status, page.toStdString()});
+    ShopWindow window(server);
+    window.password->setText(QStringLiteral("Zahn\"Pflege/ü 7&"));
+
+    const Run run = Login(window, LoginWording::CartUpload);
+
+    QVERIFY(!run.context);
+    QCOMPARE(server.Requests().size(), 1u);
+    QVERIFY2(run.log.endsWith(QStringLiteral("]\r\n[") + shown + QLatin1Char(']')), qPrintable(run.log));
+    QVERIFY(!window.activityLog->toPlainText().contains(QStringLiteral("Pflege")));
+    QVERIFY(!prompts.ShownTexts().join(QString()).contains(QStringLiteral("Pflege")));
+  }
+
   void aTransportFailureLogsTheWordingsLineAndShowsWhatFailed_data() {
     QTest::addColumn<LoginWording>("wording");
     QTest::addColumn<QString>("line");
