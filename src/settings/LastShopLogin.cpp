@@ -7,6 +7,7 @@
 #include "FileIo.h"
 #include "IniText.h"
 #include "UserDataFolder.h"
+#include "Utf8Path.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ std::filesystem::path LastShopLoginFile() {
 }
 
 std::optional<ShopLogin> ReadLastShopLogin(const std::filesystem::path& file) {
-  const fileio::ReadResult read = fileio::ReadRegularFile(file.string());
+  const fileio::ReadResult read = fileio::ReadRegularFile(Utf8OfPath(file));
   if (read.status != fileio::ReadStatus::kOk) return std::nullopt;
   ShopLogin login;
   login.host = ini::ReadValue(read.content, kSection, kHost).value_or(std::string());
@@ -45,6 +46,6 @@ bool WriteLastShopLogin(const std::filesystem::path& file, const ShopLogin& logi
     if (text) text = ini::WithValue(*text, kSection, key, value);
   }
   if (!text || file.empty() || !MakeUserDataFolder(file.parent_path())) return false;
-  fileio::RemoveStaleTempsBeside(file.string(), kStaleTempAge);
-  return fileio::ReplacePrivateFile(file.string(), *text);
+  fileio::RemoveStaleTempsBeside(Utf8OfPath(file), kStaleTempAge);
+  return fileio::ReplacePrivateFile(Utf8OfPath(file), *text);
 }

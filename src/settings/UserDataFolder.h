@@ -6,7 +6,8 @@
 // protected password and the shop it last logged in to. No other account
 // shares it. Empty when the system names none.
 //
-// Linux: $XDG_DATA_HOME (default ~/.local/share)/veldmark/KVR Companion Application.
+// Linux: $XDG_DATA_HOME (default ~/.local/share)/veldmark/KVR Companion Application;
+// Windows: %LOCALAPPDATA%\veldmark\KVR Companion Application.
 std::filesystem::path UserDataFolder();
 
 // Makes the missing folders of the path, each open to this account alone;

@@ -1,6 +1,7 @@
 #include "ShopChangeCheck.h"
 
 #include <FileDigest.h>
+#include <Utf8Path.h>
 
 #include "ShopHost.h"
 
@@ -28,7 +29,7 @@ LoginTarget LoginTargetOf(const ShopForm& form, const QByteArray& loginAddress, 
   target.address = form.shopAddress->text();
   if (form.caBundle.empty()) {
     target.caBundleSha256 = std::string();
-  } else if (std::optional<HashedFile> bundle = ReadHashedFile(std::filesystem::path(form.caBundle))) {
+  } else if (std::optional<HashedFile> bundle = ReadHashedFile(PathOfUtf8(form.caBundle))) {
     target.caBundle = std::move(bundle->content);
     target.caBundleSha256 = std::move(bundle->sha256);
   }
