@@ -113,7 +113,9 @@ access_key=SWSCDEMOSHOPKEY0123456789A
   --articles 4001234,4005678 --cert-dir "$work/shop" \
   --request-log "$work/shop-requests.jsonl" >"$work/shop.out" 2>&1 &
 pids+=($!)
-wait_for 10 "the shop simulator" test "$(wc -l <"$work/shop.out")" -ge 2
+# It prints its CA file, then its address.
+shop_ready() { [ "$(wc -l <"$work/shop.out")" -ge 2 ]; }
+wait_for 10 "the shop simulator" shop_ready
 ca_file=$(sed -n 1p "$work/shop.out")
 shop_address=$(sed -n 2p "$work/shop.out")
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
