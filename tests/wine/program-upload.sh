@@ -74,6 +74,9 @@ pids+=($!)
 # A prefix of this build's own, made once; its settings folder starts empty.
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$wine_loader" wineboot --init >"$work/wineboot.out" 2>&1
+  # Wine lists COM3 in the spooler's list only; the program asks the
+  # device-setup registry first, as on Windows.
+  "$wine_loader" "$windows_build/bin/kvr-wine-com-port.exe" COM3 >>"$work/wineboot.out" 2>&1
   "$wineserver" -w
 fi
 programdata="$WINEPREFIX/drive_c/ProgramData"
@@ -103,8 +106,8 @@ SCANS
 scanner_pid=$!
 pids+=($scanner_pid)
 wait_for 10 "the scanner simulator" test -e "$work/ttyS2"
-# The simulator's pseudo-terminal is the prefix's COM3, one of the ports the
-# spooler lists.
+# The simulator's pseudo-terminal is the prefix's COM3, a present device of
+# the "Ports" class (kvr-wine-com-port.exe above).
 ln -sfn "$work/ttyS2" "$WINEPREFIX/dosdevices/com3"
 
 access_key=SWSCDEMOSHOPKEY0123456789A
