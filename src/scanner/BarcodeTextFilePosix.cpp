@@ -25,19 +25,6 @@ std::optional<BarcodeTextFile> BarcodeTextFile::OpenForAppend(const QString& pat
   return BarcodeTextFile(fd);
 }
 
-BarcodeTextFile::BarcodeTextFile(BarcodeTextFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)) {}
-
-BarcodeTextFile& BarcodeTextFile::operator=(BarcodeTextFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = std::exchange(other.handle_, -1);
-  }
-  return *this;
-}
-
-BarcodeTextFile::~BarcodeTextFile() { Close(); }
-
 void BarcodeTextFile::Close() {
   if (handle_ >= 0) {
     ::close(static_cast<int>(handle_));

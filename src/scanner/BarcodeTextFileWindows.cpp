@@ -30,19 +30,6 @@ std::optional<BarcodeTextFile> BarcodeTextFile::OpenForAppend(const QString& pat
   return file;
 }
 
-BarcodeTextFile::BarcodeTextFile(BarcodeTextFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)) {}
-
-BarcodeTextFile& BarcodeTextFile::operator=(BarcodeTextFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = std::exchange(other.handle_, -1);
-  }
-  return *this;
-}
-
-BarcodeTextFile::~BarcodeTextFile() { Close(); }
-
 void BarcodeTextFile::Close() {
   if (handle_ != -1) {
     CloseHandle(HandleOf(handle_));

@@ -85,18 +85,6 @@ std::optional<SerialLine> SerialLine::Open(const std::filesystem::path& device, 
   return line;
 }
 
-SerialLine::SerialLine(SerialLine&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-
-SerialLine& SerialLine::operator=(SerialLine&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = std::exchange(other.handle_, -1);
-  }
-  return *this;
-}
-
-SerialLine::~SerialLine() { Close(); }
-
 void SerialLine::Close() {
   if (handle_ >= 0) {
     ::close(Descriptor(handle_));
