@@ -232,6 +232,10 @@ ExchangeOutcome HttpExchange::Perform(TransferHandle& handle, WorkProgress* prog
 
   curl.easySetopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl.easySetopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  // Windows' TLS also asks whether the certificate was revoked; a shop's own
+  // authority often publishes no revocation list, and a list that cannot be
+  // reached must not stop an order. A certificate known as revoked still fails.
+  curl.easySetopt(easy, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
   curl_blob caBundleBlob{};
   if (caBundleContent) {
     caBundleBlob = {const_cast<char*>(caBundleContent->data()), caBundleContent->size(), CURL_BLOB_COPY};

@@ -26,7 +26,7 @@ wine_loader=$(cache_value KVR_WINE)
 export WINEARCH
 WINEARCH=$(cache_value KVR_WINEARCH)
 export WINEPREFIX=$windows_build/wine-program
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDEBUG=${KVR_WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
 wineserver=/usr/lib/wine/wineserver
 [ "$WINEARCH" = win64 ] && wineserver=/usr/lib/wine/wineserver64
 [ "$WINEARCH" = win32 ] && [ -x /usr/lib/wine/wineserver32 ] && wineserver=/usr/lib/wine/wineserver32
@@ -39,7 +39,7 @@ cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   "$wineserver" -k 2>/dev/null || true
   wait 2>/dev/null || true
-  rm -rf "$work"
+  [ -n "${KVR_KEEP_WORK:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
 
@@ -79,8 +79,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$wine_loader" "$windows_build/bin/kvr-wine-com-port.exe" COM3 >>"$work/wineboot.out" 2>&1
   "$wineserver" -w
 fi
+# The settings, the journal and the account's last shop start anew.
 programdata="$WINEPREFIX/drive_c/ProgramData"
-rm -rf "$programdata/veldmark"
+rm -rf "$programdata/veldmark" "$WINEPREFIX"/drive_c/users/*/AppData/Local/veldmark
 
 # The browser that the desktop shell starts for the checkout page writes the
 # address into a file instead.
@@ -120,7 +121,9 @@ pids+=($!)
 shop_ready() { [ "$(wc -l <"$work/shop.out")" -ge 2 ]; }
 wait_for 10 "the shop simulator" shop_ready
 ca_file=$(sed -n 1p "$work/shop.out")
-shop_address=$(sed -n 2p "$work/shop.out")
+# By name: Windows' TLS in this libcurl matches the host against the
+# certificate's DNS names only, never its IP addresses.
+shop_address=$(sed -n 2p "$work/shop.out" | sed 's#//127\.0\.0\.1:#//localhost:#')
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
 # The password stands in clear text, as an earlier version wrote it; the
@@ -178,9 +181,11 @@ sleep_until_listed_again() { has_window "$main_caption"; }
 wait_for 10 "the window after the erasing" sleep_until_listed_again
 import -window root "$screenshots/erased.png"
 
-# What the shop received: the three articles' line items in scan order.
-grep -q '"sku":"1234"' "$work/shop-requests.jsonl" 2>/dev/null ||
-  grep -q '1234' "$work/shop-requests.jsonl" || fail "the shop received no line items"
+# What the shop received: the three articles' line items in scan order, the
+# first with the quantity its label carries.
+expected_items='{\"items\":[{\"quantity\":2,\"sku\":\"4001234\",\"type\":\"product\"},{\"quantity\":1,\"sku\":\"4005678\",\"type\":\"product\"},{\"quantity\":1,\"sku\":\"4005678\",\"type\":\"product\"}]}'
+grep -F "/store-api/checkout/cart/line-item" "$work/shop-requests.jsonl" | grep -qF "\"body\":\"$expected_items\"" ||
+  fail "the shop did not receive the three line items"
 grep -q 'checkout' "$work/browser-pages" 2>/dev/null || fail "the checkout page was not opened"
 grep -q 'PASSWORD_INPUT=Zahn-Demo-2026' "$settings_dir/KVR_APPL.INI" &&
   fail "the password is still in clear text in the settings file"
