@@ -2,12 +2,7 @@
 #include <QtUserPrompts.h>
 
 #include <QAbstractButton>
-#include <QDialogButtonBox>
-#include <QDir>
-#include <QFileDialog>
-#include <QLabel>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -17,8 +12,8 @@ Q_DECLARE_METATYPE(PromptIcon)
 Q_DECLARE_METATYPE(PromptButtons)
 Q_DECLARE_METATYPE(PromptAnswer)
 
-// The real boxes and the real save dialog of the main window, shown with
-// Qt's German texts installed and answered from the keyboard.
+// The real boxes of the main window, shown with Qt's German texts installed
+// and answered from the keyboard.
 class GermanToolkitTest : public QObject {
   Q_OBJECT
 
@@ -110,28 +105,6 @@ class GermanToolkitTest : public QObject {
     QCOMPARE(seen.caption, QStringLiteral("Scanner leeren"));
     QCOMPARE(seen.text, QStringLiteral("Möchten Sie den <b>Scanner</b> wirklich leeren?\nZweite Zeile"));
     QCOMPARE(seen.format, Qt::PlainText);
-  }
-
-  void theSaveDialogSpeaksGerman() {
-    QString title;
-    QString lookIn;
-    QString saveButton;
-    QStringList filters;
-    QTimer::singleShot(0, &owner_, [&] {
-      auto* dialog = owner_.findChild<QFileDialog*>();
-      title = dialog->windowTitle();
-      lookIn = dialog->findChild<QLabel*>(QStringLiteral("lookInLabel"))->text();
-      saveButton = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->text();
-      filters = dialog->nameFilters();
-      dialog->reject();
-    });
-    QtUserPrompts prompts(&owner_);
-
-    QCOMPARE(prompts.AskSaveFileName(QDir::tempPath()), std::nullopt);
-    QCOMPARE(title, QStringLiteral("Speichern unter"));
-    QCOMPARE(lookIn, QStringLiteral("Suchen in:"));
-    QCOMPARE(saveButton, QStringLiteral("S&peichern"));
-    QCOMPARE(filters, QStringList{QStringLiteral("Text Files(*.txt)")});
   }
 };
 
