@@ -51,6 +51,8 @@ fail() {
     echo "--- $log" >&2
     tail -n 20 "$log" >&2
   done
+  # What Wine's certificate chain said, when traced (KVR_WINEDEBUG=+chain).
+  grep -h "CertGetCertificateChain error status" "$work/program.out" >&2 || true
   exit 1
 }
 
