@@ -28,12 +28,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, acl, libcurl4")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 
-# scripts/package takes the folders above the install folder out of the
-# archive; the pre-install step makes them.
-get_filename_component(KVR_PACKAGE_PARENT_DIR ${CMAKE_INSTALL_PREFIX} DIRECTORY)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/preinst.in ${PROJECT_BINARY_DIR}/debian/preinst @ONLY)
+# The archive lists the folders above the install folder too (/opt): dpkg
+# counts each folder's owners and removes none that another package or other
+# files still need.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/postinst.in ${PROJECT_BINARY_DIR}/debian/postinst @ONLY)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/preinst ${PROJECT_BINARY_DIR}/debian/postinst)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/postinst)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

@@ -52,6 +52,7 @@ void OfferToEraseSentScans(const ListedScans& listed, const QListWidget& barcode
       break;
     case ScanErasure::Result::NotRead:
     case ScanErasure::Result::NotJournaled:
+    case ScanErasure::Result::StillScanning:
       break;
   }
 }
