@@ -1,6 +1,5 @@
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <memory>
@@ -58,7 +57,8 @@ TEST(LibrarySearch, TakesLibrariesFromTheProgramFolderAndTheSystemOnly) {
 
   const DWORD loaded = 0;
   const DWORD notFound = ERROR_MOD_NOT_FOUND;
-  EXPECT_EQ(LoadError(L"kvr-current-folder-probe.dll"), loaded) << "the plain order reaches the current folder";
+  EXPECT_EQ(LoadError(L"kvr-current-folder-probe.dll"), loaded)
+      << "the plain order reaches the current folder";
   EXPECT_EQ(LoadError(L"kvr-path-probe.dll"), loaded) << "the plain order reaches PATH";
 
   RestrictLibrarySearch();

@@ -1,6 +1,5 @@
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstring>
 #include <filesystem>
@@ -50,7 +49,8 @@ struct ActivationContextRelease {
 using ActivationContext = std::unique_ptr<void, ActivationContextRelease>;
 
 Module AsResources(const fs::path& path) {
-  return Module(LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+  return Module(
+      LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
 }
 
 std::string ResourceBytes(HMODULE module, const wchar_t* type, const wchar_t* name) {
@@ -133,8 +133,8 @@ TEST_P(ExecutableResources, ManifestRunsAsInvokerPerMonitorAwareOnWindows7To11) 
     const wchar_t* name;
     const wchar_t* value;
   };
-  for (const Setting& setting : {Setting{L"dpiAware", L"true/pm"},
-                                 Setting{L"dpiAwareness", L"PerMonitorV2, PerMonitor"}}) {
+  for (const Setting& setting :
+       {Setting{L"dpiAware", L"true/pm"}, Setting{L"dpiAwareness", L"PerMonitorV2, PerMonitor"}}) {
     wchar_t value[64] = {};
     SIZE_T written = 0;
     EXPECT_TRUE(QueryActCtxSettingsW(0, context.get(), nullptr, setting.name, value, 64, &written))
@@ -145,9 +145,11 @@ TEST_P(ExecutableResources, ManifestRunsAsInvokerPerMonitorAwareOnWindows7To11) 
   const Module module = AsResources(path_);
   ASSERT_TRUE(module);
   const std::string manifest = ResourceBytes(module.get(), kManifestType, kProcessManifest);
-  for (const char* windows : {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
-                              "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}) {
-    EXPECT_NE(manifest.find(std::string("<supportedOS Id=\"") + windows + "\"/>"), std::string::npos) << windows;
+  for (const char* windows :
+       {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+        "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}) {
+    EXPECT_NE(manifest.find(std::string("<supportedOS Id=\"") + windows + "\"/>"), std::string::npos)
+        << windows;
   }
   // The program converts at its edges itself; a UTF-8 process code page
   // would change the conversions that follow the ANSI code page.
@@ -191,16 +193,16 @@ TEST_P(ExecutableResources, IconForExplorerAndTheListOfProgramsWhereItHasOne) {
   if (small != nullptr) DestroyIcon(small);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Programs, ExecutableResources,
-    testing::Values(Executable{L"kvr-companion.exe", L"KVR Companion", true},
-                    Executable{L"kvr-settings-folder.exe", L"KVR Companion Einstellungsordner", false}),
-    [](const testing::TestParamInfo<Executable>& info) {
-      std::string name = fs::path(info.param.file).stem().string();
-      for (char& c : name) {
-        if (c == '-') c = '_';
-      }
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Programs, ExecutableResources,
+                         testing::Values(Executable{L"kvr-companion.exe", L"KVR Companion", true},
+                                         Executable{L"kvr-settings-folder.exe",
+                                                    L"KVR Companion Einstellungsordner", false}),
+                         [](const testing::TestParamInfo<Executable>& info) {
+                           std::string name = fs::path(info.param.file).stem().string();
+                           for (char& c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
+                         });
 
 }  // namespace
