@@ -129,16 +129,20 @@ TEST_P(ExecutableResources, ManifestRunsAsInvokerPerMonitorAwareOnWindows7To11) 
   EXPECT_EQ(runLevel.RunLevel, ACTCTX_RUN_LEVEL_AS_INVOKER);
   EXPECT_EQ(runLevel.UiAccess, 0u);
 
+  // Each setting in the namespace of the Windows version that introduced it.
   struct Setting {
+    const wchar_t* space;
     const wchar_t* name;
     const wchar_t* value;
   };
   for (const Setting& setting :
-       {Setting{L"dpiAware", L"true/pm"}, Setting{L"dpiAwareness", L"PerMonitorV2, PerMonitor"}}) {
+       {Setting{L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware", L"true/pm"},
+        Setting{L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness",
+                L"PerMonitorV2, PerMonitor"}}) {
     wchar_t value[64] = {};
     SIZE_T written = 0;
-    EXPECT_TRUE(QueryActCtxSettingsW(0, context.get(), nullptr, setting.name, value, 64, &written))
-        << fs::path(setting.name).string();
+    EXPECT_TRUE(QueryActCtxSettingsW(0, context.get(), setting.space, setting.name, value, 64, &written))
+        << fs::path(setting.name).string() << ": error " << GetLastError();
     EXPECT_STREQ(value, setting.value);
   }
 
