@@ -84,22 +84,22 @@ const auto kHello = [](Bytes& body) {
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, BridgeProtocolGarbled,
-    testing::Values(
-        Garbled{"RequestCutShort", kRequest, [](Bytes& body) { body.pop_back(); }},
-        Garbled{"RequestWithABytePastItsEnd", kRequest, [](Bytes& body) { body.push_back(0); }},
-        Garbled{"RequestOfAnUnknownOperation", kRequest, [](Bytes& body) { body[0] = 2; }},
-        Garbled{"RequestWithABufferBeyondTheLimit", kRequest,
-                [](Bytes& body) {
-                  body.resize(11);
-                  const std::uint32_t size = kMaxBuffer + 1;
-                  for (int i = 0; i < 4; ++i) body.push_back(static_cast<std::uint8_t>(size >> (8 * i)));
-                  body.resize(body.size() + size);
-                }},
-        Garbled{"ReplyOfAnUnknownConvention", kReply, [](Bytes& body) { body[4] = 4; }},
-        Garbled{"ReplyCutShort", kReply, [](Bytes& body) { body.resize(6); }},
-        Garbled{"HelloOfAnotherVersion", kHello, [](Bytes& body) { body[4] = 2; }},
-        Garbled{"HelloOfAnUnknownState", kHello, [](Bytes& body) { body[9] = 3; }},
-        Garbled{"NoHelloAtAll", kHello, [](Bytes& body) { body[0] = 'X'; }}),
+    testing::Values(Garbled{"RequestCutShort", kRequest, [](Bytes& body) { body.pop_back(); }},
+                    Garbled{"RequestWithABytePastItsEnd", kRequest, [](Bytes& body) { body.push_back(0); }},
+                    Garbled{"RequestOfAnUnknownOperation", kRequest, [](Bytes& body) { body[0] = 2; }},
+                    Garbled{"RequestWithABufferBeyondTheLimit", kRequest,
+                            [](Bytes& body) {
+                              body.resize(11);
+                              const std::uint32_t size = kMaxBuffer + 1;
+                              for (int i = 0; i < 4; ++i)
+                                body.push_back(static_cast<std::uint8_t>(size >> (8 * i)));
+                              body.resize(body.size() + size);
+                            }},
+                    Garbled{"ReplyOfAnUnknownConvention", kReply, [](Bytes& body) { body[4] = 4; }},
+                    Garbled{"ReplyCutShort", kReply, [](Bytes& body) { body.resize(6); }},
+                    Garbled{"HelloOfAnotherVersion", kHello, [](Bytes& body) { body[4] = 2; }},
+                    Garbled{"HelloOfAnUnknownState", kHello, [](Bytes& body) { body[9] = 3; }},
+                    Garbled{"NoHelloAtAll", kHello, [](Bytes& body) { body[0] = 'X'; }}),
     [](const testing::TestParamInfo<Garbled>& info) { return info.param.name; });
 
 TEST(BridgeProtocol, ALengthBeyondAnyMessageIsRefused) {

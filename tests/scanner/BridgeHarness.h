@@ -39,7 +39,8 @@ class BridgeHarness {
     link = std::make_unique<ScannerLink>(
         *loaded.library, prompts, watchedWork ? static_cast<BackgroundWork&>(*watchedWork) : work,
         ScannerControls{portSelector, barcodeList, readButton, clearButton},
-        QDir(folder.path()).filePath(QStringLiteral("KVR_APPL.INI")).toStdString(), folder.path().toStdString());
+        QDir(folder.path()).filePath(QStringLiteral("KVR_APPL.INI")).toStdString(),
+        folder.path().toStdString());
   }
   ~BridgeHarness() {
     link.reset();

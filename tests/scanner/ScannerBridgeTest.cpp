@@ -108,7 +108,8 @@ class ScannerBridgeTest : public QObject {
     QTimer poll;
     connect(&poll, &QTimer::timeout, [&] {
       QWidget* progress = ShownWindow(kReading);
-      if (sinceCancel.isValid() || progress == nullptr || !ShownStep(*progress).startsWith(QStringLiteral("Barcode"))) {
+      if (sinceCancel.isValid() || progress == nullptr ||
+          !ShownStep(*progress).startsWith(QStringLiteral("Barcode"))) {
         return;
       }
       sinceCancel.start();
@@ -159,14 +160,14 @@ class ScannerBridgeTest : public QObject {
     QTest::addColumn<QByteArray>("faults");
     QTest::addColumn<bool>("erasing");
     QTest::addColumn<QString>("during");
-    QTest::newRow("listing a record") << QByteArray("crash=ReadBarcodeRecord") << false
-                                      << "beim Lesen eines Barcodes";
-    QTest::newRow("counting before the erase") << QByteArray("crash=CountStoredBarcodes") << true
-                                               << "beim Zählen der Barcodes";
-    QTest::newRow("reading before the erase") << QByteArray("crash=ReadBarcodeRecord") << true
-                                              << "beim Lesen eines Barcodes";
-    QTest::newRow("the erase itself") << QByteArray("crash=ClearStoredBarcodes") << true
-                                      << "beim Löschen des Scanners";
+    QTest::newRow("listing a record")
+        << QByteArray("crash=ReadBarcodeRecord") << false << "beim Lesen eines Barcodes";
+    QTest::newRow("counting before the erase")
+        << QByteArray("crash=CountStoredBarcodes") << true << "beim Zählen der Barcodes";
+    QTest::newRow("reading before the erase")
+        << QByteArray("crash=ReadBarcodeRecord") << true << "beim Lesen eines Barcodes";
+    QTest::newRow("the erase itself")
+        << QByteArray("crash=ClearStoredBarcodes") << true << "beim Löschen des Scanners";
   }
   void aCrashErasesNothing() {
     QFETCH(QByteArray, faults);

@@ -9,7 +9,8 @@ SimulatedScanner::SimulatedScanner(const QString&) {
   memoryFile_ = qEnvironmentVariable("KVR_TEST_SCANNER_MEMORY");
   port_ = qEnvironmentVariableIntValue("KVR_TEST_SCANNER_PORT");
   if (memoryFile_.isEmpty() || port_ == 0) {
-    missing_ = QStringLiteral("no simulated scanner: KVR_TEST_SCANNER_PORT and KVR_TEST_SCANNER_MEMORY are unset");
+    missing_ =
+        QStringLiteral("no simulated scanner: KVR_TEST_SCANNER_PORT and KVR_TEST_SCANNER_MEMORY are unset");
     return;
   }
   SetMemory({});
