@@ -84,7 +84,16 @@ std::unique_ptr<BridgeProcess> BridgeProcess::Start(const BridgeFiles& files, QS
   }
   SetHandleInformation(requests, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(answers, HANDLE_FLAG_INHERIT, 0);
+  // Without a standard error of the program's (a window program has none), the
+  // bridge's goes nowhere; it must be there to take the library's output.
   HANDLE errors = Inheritable(GetStdHandle(STD_ERROR_HANDLE));
+  if (errors == nullptr) {
+    errors = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING,
+                         0, nullptr);
+    if (errors == INVALID_HANDLE_VALUE) {
+      errors = nullptr;
+    }
+  }
 
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);

@@ -166,6 +166,10 @@ class ScannerBridgeTest : public QObject {
         << QByteArray("crash=CountStoredBarcodes") << true << "beim Zählen der Barcodes";
     QTest::newRow("reading before the erase")
         << QByteArray("crash=ReadBarcodeRecord") << true << "beim Lesen eines Barcodes";
+    // Past the count a failed read means no further record; the rest of the
+    // erase still must not reach the scanner.
+    QTest::newRow("reading past the count before the erase")
+        << QByteArray("past-count=crash") << true << "beim Lesen eines Barcodes";
     QTest::newRow("the erase itself")
         << QByteArray("crash=ClearStoredBarcodes") << true << "beim Löschen des Scanners";
   }

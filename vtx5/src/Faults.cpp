@@ -53,6 +53,8 @@ Faults ParseFaults(std::string_view text) {
     } else if (key == "crash") {
       faults.crashIn = value;
     } else if (key == "past-count") {
+      faults.crashPastCount = value == "crash";
+      faults.hangPastCount = value == "hang";
       faults.pastCount = NumberOf(value);
     } else if (key == "identity") {
       faults.identity = NumberOf(value);
@@ -74,6 +76,17 @@ void EnterOperation(std::string_view operation) {
   if (faults.hangIn == operation) {
     Hang();
   }
+}
+
+std::int32_t AnswerPastCount() {
+  const Faults faults = CurrentFaults();
+  if (faults.crashPastCount) {
+    Crash();
+  }
+  if (faults.hangPastCount) {
+    Hang();
+  }
+  return faults.pastCount.value_or(0);
 }
 
 }  // namespace vtx5

@@ -12,12 +12,15 @@ namespace vtx5 {
 //   hang=Operation     the operation never returns
 //   crash=Operation    the operation writes to an address no process owns
 //   past-count=N       ReadBarcodeRecord answers N for an index at or past the count
+//   past-count=crash   ... crashes there (or hang: hangs there)
 //   identity=N         ReadDeviceIdentity answers N after filling the buffer
 // Operation is a name of Part 2.1 (ReadBarcodeRecord), as in PROTOCOL.md.
 struct Faults {
   std::string hangIn;
   std::string crashIn;
   std::optional<std::int32_t> pastCount;
+  bool crashPastCount = false;
+  bool hangPastCount = false;
   std::optional<std::int32_t> identity;
 };
 
@@ -26,5 +29,9 @@ Faults CurrentFaults();
 
 // Hangs or crashes when the faults choose this operation.
 void EnterOperation(std::string_view operation);
+
+// What ReadBarcodeRecord answers for an index at or past the count: 0 unless
+// the faults choose another answer, a crash or a hang.
+std::int32_t AnswerPastCount();
 
 }  // namespace vtx5

@@ -194,7 +194,7 @@ std::int32_t ScannerLink::ReadBarcodeRecord(std::uint8_t* record, std::int32_t i
       static_cast<std::uint8_t>(unsignedIndex >> 8), static_cast<std::uint8_t>(unsignedIndex)};
   const Answer answer = Ask(Command::kReadRecord, request);
   if (answer.status == DeviceStatus::kNoSuchRecord) {
-    return CurrentFaults().pastCount.value_or(0);
+    return AnswerPastCount();
   }
   if (answer.result != kSuccess) {
     return answer.result;
