@@ -14,7 +14,7 @@ namespace vtx5 {
 //   past-count=N       ReadBarcodeRecord answers N for an index at or past the count
 //   past-count=crash   ... crashes there (or hang: hangs there)
 //   identity=N         ReadDeviceIdentity answers N after filling the buffer
-// Operation is a name of Part 2.1 (ReadBarcodeRecord), as in PROTOCOL.md.
+// Operation is a name without the prefix VTX5_, as in PROTOCOL.md: ReadBarcodeRecord.
 struct Faults {
   std::string hangIn;
   std::string crashIn;
