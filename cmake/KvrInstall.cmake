@@ -1,4 +1,4 @@
-# The installation: the program and its scanner library under one folder
+# The installation: the program, its scanner bridge and library under one folder
 # (default /opt/kvr-companion), a menu entry and an icon where desktops look
 # for them, and the shared settings folder opened to group "users" the way
 # the Windows installer prepares it. The package takes the component
@@ -6,7 +6,7 @@
 set(KVR_DESKTOP_DATA_DIR "/usr/local/share" CACHE PATH "Where the menu entry and the icon go")
 set(KVR_SHARED_DATA_DIR "/var/lib" CACHE PATH "The machine's shared application-data folder")
 
-install(TARGETS kvr-companion RUNTIME DESTINATION bin COMPONENT program)
+install(TARGETS kvr-companion kvr-scanner-bridge RUNTIME DESTINATION bin COMPONENT program)
 install(TARGETS vtx5 LIBRARY DESTINATION lib COMPONENT program)
 
 kvr_install_installation_defaults(bin UNIX)

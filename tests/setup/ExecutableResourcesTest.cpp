@@ -197,16 +197,18 @@ TEST_P(ExecutableResources, IconForExplorerAndTheListOfProgramsWhereItHasOne) {
   if (small != nullptr) DestroyIcon(small);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, ExecutableResources,
-                         testing::Values(Executable{L"kvr-companion.exe", L"KVR Companion", true},
-                                         Executable{L"kvr-settings-folder.exe",
-                                                    L"KVR Companion Einstellungsordner", false}),
-                         [](const testing::TestParamInfo<Executable>& info) {
-                           std::string name = fs::path(info.param.file).stem().string();
-                           for (char& c : name) {
-                             if (c == '-') c = '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Programs, ExecutableResources,
+    testing::Values(Executable{L"kvr-companion.exe", L"KVR Companion", true},
+                    Executable{L"kvr-scanner-bridge.exe", L"KVR Companion Scanner-Br\u00fccke", false},
+                    Executable{L"kvr-scanner-bridge-i686.exe", L"KVR Companion Scanner-Br\u00fccke", false},
+                    Executable{L"kvr-settings-folder.exe", L"KVR Companion Einstellungsordner", false}),
+    [](const testing::TestParamInfo<Executable>& info) {
+      std::string name = fs::path(info.param.file).stem().string();
+      for (char& c : name) {
+        if (c == '-') c = '_';
+      }
+      return name;
+    });
 
 }  // namespace

@@ -9,7 +9,8 @@
 #     about the missing VTX5.dll, and fills the settings from
 #     installation.ini.
 #  2. The demo setup program over it: our VTX5.dll joins the program folder.
-#     Started again, the program lists the simulated scanner's scans, and
+#     Started again, the program lists the simulated scanner's scans through
+#     the bridge, and
 #     "Scanner leeren" answered with "Ja" erases them into the scan journal.
 #  3. Silent removal: the program folder, the Start menu entry and the
 #     uninstall entry are gone; the settings, the journal and a user's file
@@ -111,7 +112,8 @@ expect_program_files() {
     fail "the program folder holds other files than expected:$(diff <(echo "$expected") <(program_files))"
 }
 program_files_without_library=(
-  kvr-companion.exe installation.ini uninstall.exe qt.conf qtbase_de.qm
+  kvr-companion.exe kvr-scanner-bridge.exe kvr-scanner-bridge-i686.exe installation.ini uninstall.exe
+  qt.conf qtbase_de.qm
   Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll libcurl.dll
   libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll
   platforms/qwindows.dll styles/qwindowsvistastyle.dll
