@@ -2,9 +2,8 @@
 # laid out as in the build's bin folder: the program and both scanner
 # bridges, the compiler's runtime, Qt with the Windows platform plugin, its
 # style and German texts, libcurl, the dealer's installation.ini and the
-# maker's VTX5.dll. Our stand-in
-# VTX5.dll is component "demo-library", for a demo setup program only; the
-# installer's helper is component "setup-helper".
+# maker's VTX5.dll. Our stand-in VTX5.dll is component "demo-library", for a
+# demo setup program only; the installer's helper is component "setup-helper".
 install(TARGETS kvr-companion kvr-scanner-bridge RUNTIME DESTINATION . COMPONENT program)
 install(PROGRAMS ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/kvr-scanner-bridge-i686.exe DESTINATION . COMPONENT program)
 install(FILES ${KVR_WINDOWS_RUNTIME_FILES} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/qt.conf
