@@ -163,7 +163,8 @@ TEST_P(ExecutableResources, ManifestRunsAsInvokerPerMonitorAwareOnWindows7To11) 
 TEST_P(ExecutableResources, IconForExplorerAndTheListOfProgramsWhereItHasOne) {
   const Module module = AsResources(path_);
   ASSERT_TRUE(module);
-  const std::string group = ResourceBytes(module.get(), kIconGroupType, MAKEINTRESOURCEW(1));
+  // By the name that Qt's Windows platform loads for its windows.
+  const std::string group = ResourceBytes(module.get(), kIconGroupType, L"IDI_ICON1");
   if (!GetParam().icon) {
     EXPECT_TRUE(group.empty());
     return;

@@ -30,8 +30,9 @@ native_build=$(realpath "$4")
 access_key=$5
 shop_address=$6
 
+# A screen that holds the whole window, whose size then places its buttons.
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x800x24 -noreset" "$0" "$@"
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$@"
 fi
 
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$windows_build/CMakeCache.txt"; }
@@ -141,7 +142,9 @@ grep -q $'\r$' "$program_folder/installation.ini" || fail "installation.ini has 
   fail "installation.ini does not hold the dealer's defaults: $(cat -A "$program_folder/installation.ini")"
 
 [ -f "$start_menu_entry" ] || fail "no Start menu entry"
-strings -a -el "$start_menu_entry" | grep -qxF 'C:\Program Files\KVR Companion\kvr-companion.exe' ||
+# The link keeps the target's path in 8-bit and in UTF-16 text.
+link_text=$(strings -a "$start_menu_entry"; strings -a -el "$start_menu_entry")
+[[ "$link_text" == *'C:\Program Files\KVR Companion\kvr-companion.exe'* ]] ||
   fail "the Start menu entry does not start C:\\Program Files\\KVR Companion\\kvr-companion.exe"
 
 wine reg query "$uninstall_key" >"$work/uninstall-entry.out" 2>&1 || fail "no entry in the list of installed programs"
@@ -159,12 +162,14 @@ done
 
 start_program
 wait_for 60 "the box about the missing scanner library" has_window "Scanner-Bibliothek fehlt"
-import -window root "$screenshots/setup-without-library.png"
 settings_hold_defaults() {
   grep -qF "CONFIG_APP_KEY=$access_key" "$settings_dir/KVR_APPL.INI" 2>/dev/null &&
     grep -qF "REST_API_BASKET_URL=$shop_address" "$settings_dir/KVR_APPL.INI"
 }
 wait_for 30 "the dealer's defaults in the settings" settings_hold_defaults
+# The window behind the box paints a moment after the box appears.
+sleep 1
+import -window root "$screenshots/setup-without-library.png"
 end_program
 
 # ---- 2. The demo setup program over it --------------------------------------
@@ -172,12 +177,13 @@ end_program
 install_silently "$demo_setup"
 expect_program_files "${program_files_without_library[@]}" VTX5.dll
 
-cat >"$work/scanner-memory.txt" <<'SCANS'
+cat >"$work/scans.txt" <<'SCANS'
 400123400002
 4005678
 4005678
 40011
 SCANS
+cp "$work/scans.txt" "$work/scanner-memory.txt"
 "$native_build/bin/kvr-scanner-sim" --link "$work/ttyS2" --memory "$work/scanner-memory.txt" \
   --serial 000A1B2C >"$work/scanner.out" 2>&1 &
 scanner_pid=$!
@@ -217,9 +223,10 @@ xdotool key Return
 memory_empty() { [ ! -s "$work/scanner-memory.txt" ]; }
 wait_for 60 "the scanner to be erased" memory_empty
 journal="$settings_dir/KVR_SCANS.LOG"
+# One block: its heading, then the scans in the scanner's order.
 journal_has_block() {
-  [ -f "$journal" ] && grep -q "serial 000A1B2C cleared" "$journal" && grep -q 400123400002 "$journal" &&
-    grep -q 40011 "$journal"
+  [ -f "$journal" ] && [[ "$(head -n1 "$journal")" == "# "*" serial 0A1B2C cleared"$'\r' ]] &&
+    [ "$(tr -d '\r' <"$journal" | sed 1d)" = "$(cat "$work/scans.txt")" ]
 }
 wait_for 30 "the journal's block" journal_has_block
 end_program
