@@ -11,11 +11,6 @@ namespace {
 
 constexpr const char* kSection = "GLOBAL";
 
-// Shared by all accounts of the machine: group users may write it, unless
-// the umask or the folder's default ACL says otherwise. (On Windows the
-// folder's inherited access list gives every local user the same.)
-constexpr mode_t kNewFileMode = 0664;
-
 // Far longer than any write takes: a temporary file this old belongs to a
 // write that was killed before its rename.
 constexpr std::chrono::seconds kStaleTempAge{60};
@@ -61,7 +56,8 @@ bool CIniFile::WriteString(const char* key, const std::string& value) const {
   const auto edited = ini::WithValue(file.content, kSection, key, value);
   if (!edited) return false;
   if (file.status == fileio::ReadStatus::kOk && *edited == file.content) return true;
-  return fileio::ReplaceFileContent(path_, *edited, file, kNewFileMode, sync_);
+  // Shared by all accounts of the machine.
+  return fileio::ReplaceFileContent(path_, *edited, file, fileio::NewFileAccess::kSharedWithUsers, sync_);
 }
 
 bool CIniFile::WriteInt(const char* key, std::int32_t value) const {
