@@ -5,6 +5,7 @@
 
 #include "FileIo.h"
 #include "IniText.h"
+#include "ProfileText.h"
 #include "Utf8Path.h"
 
 namespace {
@@ -18,7 +19,9 @@ constexpr std::chrono::seconds kStaleTempAge{60};
 std::optional<std::string> ReadKey(const std::string& path, const char* key) {
   const auto file = fileio::ReadRegularFile(path);
   if (file.status != fileio::ReadStatus::kOk) return std::nullopt;
-  return ini::ReadValue(file.content, kSection, key);
+  const std::optional<std::string> stored = ini::ReadValue(file.content, kSection, key);
+  if (!stored) return std::nullopt;
+  return profile_text::FromFile(*stored);
 }
 
 }  // namespace
@@ -53,7 +56,7 @@ bool CIniFile::WriteString(const char* key, const std::string& value) const {
   // A file that exists but cannot be read must not be replaced by one that
   // holds only this key.
   if (file.status == fileio::ReadStatus::kFailed) return false;
-  const auto edited = ini::WithValue(file.content, kSection, key, value);
+  const auto edited = ini::WithValue(file.content, kSection, key, profile_text::ForFile(value));
   if (!edited) return false;
   if (file.status == fileio::ReadStatus::kOk && *edited == file.content) return true;
   // Shared by all accounts of the machine.
