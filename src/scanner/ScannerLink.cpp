@@ -282,9 +282,6 @@ void ScannerLink::ReportDeniedPorts() {
           ? QStringLiteral("Der Anschluss %1 ist vorhanden, aber dieses Benutzerkonto darf ihn nicht öffnen.")
           : QStringLiteral(
                 "Die Anschlüsse %1 sind vorhanden, aber dieses Benutzerkonto darf sie nicht öffnen.");
-  prompt.text =
-      refusal.arg(ports) + QStringLiteral(
-                               "\r\n\r\nBitte lassen Sie einen Administrator das Benutzerkonto in die Gruppe "
-                               "\"dialout\" aufnehmen und melden Sie sich danach neu an.");
+  prompt.text = refusal.arg(ports) + QStringLiteral("\r\n\r\n") + DeniedComPortAdvice();
   prompts_.Ask(prompt);
 }

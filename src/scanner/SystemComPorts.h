@@ -15,3 +15,6 @@ struct DeniedComPort {
 
 // The present ports that this account may not open, ascending.
 std::vector<DeniedComPort> DeniedSystemComPorts();
+
+// What lets this account open them, for the box that names them.
+QString DeniedComPortAdvice();

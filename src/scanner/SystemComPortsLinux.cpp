@@ -14,3 +14,9 @@ std::vector<DeniedComPort> DeniedSystemComPorts() {
   }
   return denied;
 }
+
+QString DeniedComPortAdvice() {
+  return QStringLiteral(
+      "Bitte lassen Sie einen Administrator das Benutzerkonto in die Gruppe \"dialout\" aufnehmen und "
+      "melden Sie sich danach neu an.");
+}

@@ -196,3 +196,5 @@ std::vector<std::int32_t> EnumerateSystemComPorts() {
 // COM ports carry no per-account permission: an account may open any port
 // that no other program holds.
 std::vector<DeniedComPort> DeniedSystemComPorts() { return {}; }
+
+QString DeniedComPortAdvice() { return QStringLiteral("Bitte wenden Sie sich an Ihren Administrator."); }

@@ -35,8 +35,8 @@ struct ExchangeOutcome {
   CURLcode transportResult = CURLE_OK;
   std::string transportText;
   long status = 0;
-  // The system's error number of the last failed connect (ECONNREFUSED for a
-  // refused connection); 0 when there was none.
+  // The system's error number of the last failed connect (SocketError.h);
+  // 0 when there was none.
   long osError = 0;
   std::string response;
   // The answer's header lines as name and value, without the status line.

@@ -1,11 +1,11 @@
 #include "ShopFailure.h"
 
 #include <QUrl>
-#include <cerrno>
 #include <nlohmann/json.hpp>
 
 #include "ActivityLog.h"
 #include "ShopText.h"
+#include "SocketError.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ ShopFailure TransportFailure(const ExchangeOutcome& outcome, const QByteArray& a
       return AtAddress(ShopFailure::Kind::UnknownHost, shop);
     case CURLE_COULDNT_CONNECT:
       // The same code stands for a network or host out of reach.
-      if (outcome.osError == ECONNREFUSED) {
+      if (socket_error::IsConnectionRefused(outcome.osError)) {
         return AtAddress(ShopFailure::Kind::ConnectionRefused, shop);
       }
       return OfKind(ShopFailure::Kind::Unreachable);
