@@ -102,7 +102,8 @@ TEST_P(CommandLine, AnUnknownOptionEndsWithExitCodeTwoAndAOneLineError) {
 INSTANTIATE_TEST_SUITE_P(Programs, CommandLine,
                          testing::Values(ProgramCase{"kvr-companion", "Aufruf: kvr-companion "},
                                          ProgramCase{"kvr-scanner-sim", "usage: kvr-scanner-sim "},
-                                         ProgramCase{"kvr-shop-sim", "Usage: kvr-shop-sim "}),
+                                         ProgramCase{"kvr-shop-sim", "Usage: kvr-shop-sim "},
+                                         ProgramCase{"kvr-proxy-sim", "Usage: kvr-proxy-sim "}),
                          [](const auto& info) {
                            std::string name = info.param.program;
                            std::erase(name, '-');
