@@ -5,6 +5,9 @@
 
 std::vector<std::int32_t> EnumerateSystemComPorts() { return PresentComPorts(serialports::SerialFolder()); }
 
+// Bluetooth serial ports (rfcomm) have no COM number here.
+std::vector<std::int32_t> BluetoothSystemComPorts() { return {}; }
+
 std::vector<DeniedComPort> DeniedSystemComPorts() {
   const std::filesystem::path folder = serialports::SerialFolder();
   std::vector<DeniedComPort> denied;
