@@ -1,8 +1,10 @@
-#include <WideText.h>
-#include <windows.h>
 // clang-format off
+// winsock2.h before windows.h, as the transfer library's header wants it.
+#include <winsock2.h>
+#include <windows.h>
 #include <winhttp.h>
 // clang-format on
+#include <WideText.h>
 
 #include <optional>
 

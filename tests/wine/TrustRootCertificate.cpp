@@ -4,8 +4,10 @@
 // same name that an earlier run put there is taken out first.
 //
 //   kvr-wine-root-ca.exe CA_PEM_FILE
-#include <wincrypt.h>
+// clang-format off
 #include <windows.h>
+#include <wincrypt.h>
+// clang-format on
 
 #include <cstdio>
 #include <fstream>
