@@ -9,24 +9,7 @@ set(KVR_SHARED_DATA_DIR "/var/lib" CACHE PATH "The machine's shared application-
 install(TARGETS kvr-companion kvr-scanner-bridge RUNTIME DESTINATION bin COMPONENT program)
 install(TARGETS vtx5 LIBRARY DESTINATION lib COMPONENT program)
 
-# The dealer's defaults are no part of the program: an installation for a
-# dealer supplies them beside the executable.
-set(KVR_DEFAULT_ACCESS_KEY "" CACHE STRING "Default store API access key written to installation.ini")
-set(KVR_SHOP_ADDRESS "" CACHE STRING "Default shop address (https://...) written to installation.ini")
-set(installation_defaults "")
-if(KVR_DEFAULT_ACCESS_KEY)
-  string(APPEND installation_defaults "CONFIG_APP_KEY=${KVR_DEFAULT_ACCESS_KEY}\n")
-endif()
-if(KVR_SHOP_ADDRESS)
-  string(APPEND installation_defaults "REST_API_BASKET_URL=${KVR_SHOP_ADDRESS}\n")
-endif()
-if(installation_defaults)
-  set(installation_ini "[GLOBAL]\n${installation_defaults}")
-  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/installation.ini CONTENT "@installation_ini@" @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/installation.ini DESTINATION bin COMPONENT program)
-else()
-  file(REMOVE ${PROJECT_BINARY_DIR}/installation.ini)
-endif()
+kvr_install_installation_defaults(bin UNIX)
 
 # The menu entry is made when installing, so that its Exec line names the
 # prefix actually used (cmake --install --prefix, the package's).
