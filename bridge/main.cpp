@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "BridgeProtocol.h"
-#include "KvrVersion.h"
 #include "CrashExit.h"
+#include "KvrVersion.h"
 #include "OperationCall.h"
 #include "ScannerModule.h"
 #include "Wire.h"
@@ -77,6 +77,11 @@ int main(int argc, char** argv) {
   if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
     std::fputs(kUsage, stdout);
     return 0;
+  }
+  // The program passes the library by its full path, never as an option.
+  if (argc == 2 && argv[1][0] == '-') {
+    std::fprintf(stderr, "kvr-scanner-bridge: unknown option '%s'\n%s", argv[1], kUsage);
+    return 2;
   }
   Wire wire = Wire::OfStandardStreams();
   const std::optional<std::filesystem::path> library = LibraryArgument(argc, argv);

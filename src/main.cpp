@@ -1,6 +1,5 @@
 #include <QApplication>
-#include <iostream>
-#include <string_view>
+#include <string>
 #include <vector>
 
 #include "CKVR7100_DEMOApp.h"
@@ -9,9 +8,10 @@
 
 int main(int argc, char* argv[]) {
   RestrictLibrarySearch();
-  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-  if (const std::optional<int> exitCode = HandleCommandLine(arguments, std::cout, std::cerr)) {
-    return *exitCode;
+  const std::vector<std::string> arguments = ProgramArguments(argc, argv);
+  if (const std::optional<CommandLineAnswer> answer = AnswerCommandLine(arguments)) {
+    ShowCommandLineAnswer(*answer);
+    return answer->exitCode;
   }
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("KVR Companion"));

@@ -1,7 +1,5 @@
 #include "CommandLine.h"
 
-#include <string>
-
 #include "KvrVersion.h"
 
 namespace {
@@ -17,30 +15,25 @@ Optionen:
   -h, --help   diese Hilfe zeigen
   --version    die Versionsnummer zeigen
 
-Umgebung:
-  PROGRAMDATA     Ordner der gemeinsamen Einstellungen (sonst /var/lib)
-  KVR_SERIAL_DIR  Ordner der seriellen Schnittstellen (sonst /dev)
-  XDG_DATA_HOME   Ordner des Schlüssels zum Passwort (sonst ~/.local/share)
 )";
+
+std::string Usage() { return kUsage + std::string(UsageOfTheSystem()); }
 
 }  // namespace
 
-std::optional<int> HandleCommandLine(std::span<const std::string_view> arguments, std::ostream& out,
-                                     std::ostream& err) {
-  for (const std::string_view argument : arguments) {
+std::optional<CommandLineAnswer> AnswerCommandLine(std::span<const std::string> arguments) {
+  for (const std::string& argument : arguments) {
     if (argument != "-h" && argument != "--help" && argument != "--version") {
       const std::string what = argument.starts_with('-') ? "unbekannte Option" : "unerwartetes Argument";
-      err << "kvr-companion: " << what << " '" << argument << "'\n" << kUsage;
-      return kExitBadArguments;
+      return CommandLineAnswer{kExitBadArguments,
+                               "kvr-companion: " + what + " '" + argument + "'\n" + Usage(), true};
     }
   }
   if (arguments.empty()) {
     return std::nullopt;
   }
   if (arguments.front() == "--version") {
-    out << "kvr-companion " << kKvrVersion << '\n';
-  } else {
-    out << kUsage;
+    return CommandLineAnswer{0, std::string("kvr-companion ") + kKvrVersion + '\n', false};
   }
-  return 0;
+  return CommandLineAnswer{0, Usage(), false};
 }

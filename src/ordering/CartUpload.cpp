@@ -191,6 +191,7 @@ void UploadCart(const ShopForm& form, const QListWidget& barcodeList, const QChe
   HttpExchange exchange =
       ShopExchange(form, RequestKind::JsonPost, std::move(address), ContextTokenLine(context->token));
   exchange.caBundleContent = context->caBundle;
+  exchange.proxy = context->proxy;
   exchange.body = body;
   // The shop may have added the items already when a connection drops.
   exchange.freshConnection = true;
@@ -204,7 +205,8 @@ void UploadCart(const ShopForm& form, const QListWidget& barcodeList, const QChe
     return;
   }
   if (outcome.TransportFailed()) {
-    log.Append(QStringLiteral("\r\nStep 5: checking response from webshop[error]"));
+    log.Append(QStringLiteral("\r\nStep 5: checking response from webshop[error]") +
+               TransportFailureNote(outcome, secrets));
     if (outcome.bodySent) {
       log.Append(AnswerMissingLine());
       if (remembered && !toSend.empty()) {

@@ -1,41 +1,10 @@
-#include <array>
-
 #include "AnsiCodePage.h"
+#include "Windows1252.h"
 
 namespace ansi {
 namespace {
 
-// Bytes 0x80 to 0x9F; the five bytes that Windows-1252 leaves unassigned map
-// to the control character of the same code, as Windows does.
-constexpr std::array<char16_t, 32> kHighControls{
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  //
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  //
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  //
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
 constexpr char kDefaultCharacter = '?';
-
-char16_t CharacterOfByte(unsigned char byte) {
-  if (byte >= 0x80 && byte <= 0x9F) {
-    return kHighControls[byte - 0x80];
-  }
-  return byte;
-}
-
-bool ByteOfCharacter(char16_t character, char& byte) {
-  if (character < 0x80 || (character >= 0xA0 && character <= 0xFF)) {
-    byte = static_cast<char>(character);
-    return true;
-  }
-  for (std::size_t i = 0; i < kHighControls.size(); ++i) {
-    if (kHighControls[i] == character) {
-      byte = static_cast<char>(0x80 + i);
-      return true;
-    }
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -44,9 +13,9 @@ QByteArray FromUnicode(const QString& text) {
   bytes.reserve(text.size());
   for (const QChar character : text) {
     char byte = kDefaultCharacter;
-    if (!ByteOfCharacter(character.unicode(), byte)) {
+    if (!windows1252::ByteOfCharacter(character.unicode(), byte)) {
       const QString decomposed = QString(character).normalized(QString::NormalizationForm_D);
-      if (decomposed.isEmpty() || !ByteOfCharacter(decomposed.front().unicode(), byte)) {
+      if (decomposed.isEmpty() || !windows1252::ByteOfCharacter(decomposed.front().unicode(), byte)) {
         byte = kDefaultCharacter;
       }
     }
@@ -62,7 +31,7 @@ QString ToUnicode(QByteArrayView bytes) {
     if (byte == '\0') {
       break;
     }
-    text.append(QChar(CharacterOfByte(static_cast<unsigned char>(byte))));
+    text.append(QChar(windows1252::CharacterOfByte(static_cast<unsigned char>(byte))));
   }
   return text;
 }

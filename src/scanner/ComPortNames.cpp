@@ -1,5 +1,6 @@
 #include "ComPortNames.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -10,17 +11,19 @@ char16_t UpperAscii(char16_t c) {
   return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
 }
 
-bool StartsWithComInAnyCase(std::u16string_view name) {
-  if (name.size() < kComPrefix.size()) {
+bool StartsWithInAnyCase(std::u16string_view name, std::u16string_view prefix) {
+  if (name.size() < prefix.size()) {
     return false;
   }
-  for (std::size_t i = 0; i < kComPrefix.size(); ++i) {
-    if (UpperAscii(name[i]) != kComPrefix[i]) {
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (UpperAscii(name[i]) != prefix[i]) {
       return false;
     }
   }
   return true;
 }
+
+bool StartsWithComInAnyCase(std::u16string_view name) { return StartsWithInAnyCase(name, kComPrefix); }
 
 }  // namespace
 
@@ -69,3 +72,15 @@ std::optional<SpoolerComPort> SpoolerComPortOfName(std::u16string_view portName)
 }
 
 QString ComPortName(std::int32_t port) { return QStringLiteral("COM%1").arg(port); }
+
+bool IsBluetoothHardwareId(std::u16string_view hardwareId) {
+  return StartsWithInAnyCase(hardwareId, u"BTHENUM\\");
+}
+
+std::vector<std::int32_t> ProbeOrder(std::vector<std::int32_t> ports, const std::vector<std::int32_t>& slow) {
+  std::sort(ports.begin(), ports.end());
+  std::stable_partition(ports.begin(), ports.end(), [&slow](std::int32_t port) {
+    return std::find(slow.begin(), slow.end(), port) == slow.end();
+  });
+  return ports;
+}

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The decimal number at the start of digits; reading stops at the first
 // non-digit, no digits give 0, a number beyond 32 bits gives 0.
@@ -29,3 +30,10 @@ struct SpoolerComPort {
 std::optional<SpoolerComPort> SpoolerComPortOfName(std::u16string_view portName);
 
 QString ComPortName(std::int32_t port);
+
+// Whether a device's first hardware id names the serial port of a paired
+// Bluetooth device: it begins with "BTHENUM\" in any letter case.
+bool IsBluetoothHardwareId(std::u16string_view hardwareId);
+
+// The order to probe ports in: the ports ascending, those in slow last.
+std::vector<std::int32_t> ProbeOrder(std::vector<std::int32_t> ports, const std::vector<std::int32_t>& slow);

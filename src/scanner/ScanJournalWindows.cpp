@@ -83,7 +83,7 @@ int ScanJournal::Append(const QByteArray& block) const {
     // An open file cannot be renamed on Windows. A rename that fails leaves
     // the full file in place, and the block still belongs on the disk.
     journal.file = fileio::UniqueFd();
-    MoveFileExW(path_.c_str(), rotatedPath_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    fileio::RenameOver(path_, rotatedPath_);
     journal = OpenJournal(path_);
   }
   if (journal.error != 0) {

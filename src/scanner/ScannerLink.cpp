@@ -19,9 +19,9 @@ namespace {
 
 QString ProbeStep(std::int32_t port) { return ComPortName(port) + QStringLiteral(" wird geprüft"); }
 
-WorkProgress ProbeProgress(std::int32_t port) {
-  return WorkProgress(QStringLiteral("Scanner wird gesucht"), ProbeStep(port),
-                      WorkProgress::Cancel::NotOffered);
+WorkProgress ProbeProgress(std::int32_t port,
+                           WorkProgress::Cancel cancel = WorkProgress::Cancel::NotOffered) {
+  return WorkProgress(QStringLiteral("Scanner wird gesucht"), ProbeStep(port), cancel);
 }
 
 }  // namespace
@@ -68,21 +68,27 @@ void ScannerLink::DiscoverPorts() {
 }
 
 // A port without a scanner (an empty UART) answers only after the library's
-// whole time-out.
+// whole time-out, a paired phone's Bluetooth port perhaps later still: those
+// come last, and "Abbrechen" keeps the scanners found so far.
 void ScannerLink::DropSilentPorts() {
   if (portList_.empty()) {
     return;
   }
+  const std::vector<std::int32_t> order = ProbeOrder(portList_, BluetoothSystemComPorts());
   std::vector<std::int32_t> answering;
-  WorkProgress progress = ProbeProgress(portList_.front());
-  work_.Run(progress, [this, &answering, &progress] {
-    for (const std::int32_t port : portList_) {
+  WorkProgress progress = ProbeProgress(order.front(), WorkProgress::Cancel::Offered);
+  work_.Run(progress, [this, &order, &answering, &progress] {
+    for (const std::int32_t port : order) {
+      if (progress.CancelRequested()) {
+        break;
+      }
       progress.SetStep(ProbeStep(port));
       if (library_.ProbePort(port)) {
         answering.push_back(port);
       }
     }
   });
+  std::sort(answering.begin(), answering.end());
   portList_ = std::move(answering);
 }
 
@@ -282,9 +288,6 @@ void ScannerLink::ReportDeniedPorts() {
           ? QStringLiteral("Der Anschluss %1 ist vorhanden, aber dieses Benutzerkonto darf ihn nicht öffnen.")
           : QStringLiteral(
                 "Die Anschlüsse %1 sind vorhanden, aber dieses Benutzerkonto darf sie nicht öffnen.");
-  prompt.text =
-      refusal.arg(ports) + QStringLiteral(
-                               "\r\n\r\nBitte lassen Sie einen Administrator das Benutzerkonto in die Gruppe "
-                               "\"dialout\" aufnehmen und melden Sie sich danach neu an.");
+  prompt.text = refusal.arg(ports) + QStringLiteral("\r\n\r\n") + DeniedComPortAdvice();
   prompts_.Ask(prompt);
 }

@@ -5,6 +5,9 @@
 
 std::vector<std::int32_t> EnumerateSystemComPorts() { return PresentComPorts(serialports::SerialFolder()); }
 
+// Bluetooth serial ports (rfcomm) have no COM number here.
+std::vector<std::int32_t> BluetoothSystemComPorts() { return {}; }
+
 std::vector<DeniedComPort> DeniedSystemComPorts() {
   const std::filesystem::path folder = serialports::SerialFolder();
   std::vector<DeniedComPort> denied;
@@ -13,4 +16,10 @@ std::vector<DeniedComPort> DeniedSystemComPorts() {
     denied.push_back({port, QString::fromStdString(node.string())});
   }
   return denied;
+}
+
+QString DeniedComPortAdvice() {
+  return QStringLiteral(
+      "Bitte lassen Sie einen Administrator das Benutzerkonto in die Gruppe \"dialout\" aufnehmen und "
+      "melden Sie sich danach neu an.");
 }

@@ -96,6 +96,23 @@ class RegistryKey {
 
 std::u16string U16(const wchar_t* text, std::size_t length) { return std::u16string(text, text + length); }
 
+struct RegisteredPort {
+  std::int32_t port = 0;
+  bool bluetooth = false;
+};
+
+// The device's first hardware id, as in "BTHENUM\{00001101-...}_LOCALMFG&0002".
+std::u16string FirstHardwareId(const DeviceSetup& setup, HDEVINFO devices, SP_DEVINFO_DATA& device) {
+  wchar_t ids[512] = {};
+  DWORD type = 0;
+  if (!setup.getDeviceRegistryProperty(devices, &device, SPDRP_HARDWAREID, &type,
+                                       reinterpret_cast<BYTE*>(ids), sizeof ids - sizeof(wchar_t), nullptr) ||
+      type != REG_MULTI_SZ) {
+    return {};
+  }
+  return U16(ids, wcslen(ids));
+}
+
 std::optional<std::int32_t> PortOfDevice(const DeviceSetup& setup, HDEVINFO devices,
                                          SP_DEVINFO_DATA& device) {
   const HKEY key = setup.openDevRegKey(devices, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
@@ -119,7 +136,7 @@ std::optional<std::int32_t> PortOfDevice(const DeviceSetup& setup, HDEVINFO devi
 
 // The device-setup registry: the "PortName" of every present device of the
 // "Ports" class. nullopt when it cannot be asked.
-std::optional<std::vector<std::int32_t>> DeviceSetupPorts() {
+std::optional<std::vector<RegisteredPort>> DeviceSetupPorts() {
   const std::optional<DeviceSetup> setup = LoadDeviceSetup();
   if (!setup) {
     return std::nullopt;
@@ -138,12 +155,12 @@ std::optional<std::vector<std::int32_t>> DeviceSetupPorts() {
     return std::nullopt;
   }
   const DeviceList list(*setup, devices);
-  std::vector<std::int32_t> ports;
+  std::vector<RegisteredPort> ports;
   SP_DEVINFO_DATA device{};
   device.cbSize = sizeof device;
   for (DWORD index = 0; setup->enumDeviceInfo(list.Get(), index, &device); ++index) {
     if (const std::optional<std::int32_t> port = PortOfDevice(*setup, list.Get(), device)) {
-      ports.push_back(*port);
+      ports.push_back({*port, IsBluetoothHardwareId(FirstHardwareId(*setup, list.Get(), device))});
     }
   }
   return ports;
@@ -187,8 +204,26 @@ std::vector<std::int32_t> SpoolerPorts() {
 }  // namespace
 
 std::vector<std::int32_t> EnumerateSystemComPorts() {
-  std::optional<std::vector<std::int32_t>> registered = DeviceSetupPorts();
-  std::vector<std::int32_t> ports = registered ? std::move(*registered) : SpoolerPorts();
+  std::vector<std::int32_t> ports;
+  if (const std::optional<std::vector<RegisteredPort>> registered = DeviceSetupPorts()) {
+    for (const RegisteredPort& found : *registered) {
+      ports.push_back(found.port);
+    }
+  } else {
+    ports = SpoolerPorts();
+  }
+  std::sort(ports.begin(), ports.end());
+  return ports;
+}
+
+// The spooler's list tells no Bluetooth port from another.
+std::vector<std::int32_t> BluetoothSystemComPorts() {
+  std::vector<std::int32_t> ports;
+  for (const RegisteredPort& found : DeviceSetupPorts().value_or(std::vector<RegisteredPort>())) {
+    if (found.bluetooth) {
+      ports.push_back(found.port);
+    }
+  }
   std::sort(ports.begin(), ports.end());
   return ports;
 }
@@ -196,3 +231,5 @@ std::vector<std::int32_t> EnumerateSystemComPorts() {
 // COM ports carry no per-account permission: an account may open any port
 // that no other program holds.
 std::vector<DeniedComPort> DeniedSystemComPorts() { return {}; }
+
+QString DeniedComPortAdvice() { return QStringLiteral("Bitte wenden Sie sich an Ihren Administrator."); }

@@ -5,16 +5,12 @@
 
 #include "FileIo.h"
 #include "IniText.h"
+#include "ProfileText.h"
 #include "Utf8Path.h"
 
 namespace {
 
 constexpr const char* kSection = "GLOBAL";
-
-// Shared by all accounts of the machine: group users may write it, unless
-// the umask or the folder's default ACL says otherwise. (On Windows the
-// folder's inherited access list gives every local user the same.)
-constexpr mode_t kNewFileMode = 0664;
 
 // Far longer than any write takes: a temporary file this old belongs to a
 // write that was killed before its rename.
@@ -23,7 +19,9 @@ constexpr std::chrono::seconds kStaleTempAge{60};
 std::optional<std::string> ReadKey(const std::string& path, const char* key) {
   const auto file = fileio::ReadRegularFile(path);
   if (file.status != fileio::ReadStatus::kOk) return std::nullopt;
-  return ini::ReadValue(file.content, kSection, key);
+  const std::optional<std::string> stored = ini::ReadValue(file.content, kSection, key);
+  if (!stored) return std::nullopt;
+  return profile_text::FromFile(*stored);
 }
 
 }  // namespace
@@ -58,10 +56,11 @@ bool CIniFile::WriteString(const char* key, const std::string& value) const {
   // A file that exists but cannot be read must not be replaced by one that
   // holds only this key.
   if (file.status == fileio::ReadStatus::kFailed) return false;
-  const auto edited = ini::WithValue(file.content, kSection, key, value);
+  const auto edited = ini::WithValue(file.content, kSection, key, profile_text::ForFile(value));
   if (!edited) return false;
   if (file.status == fileio::ReadStatus::kOk && *edited == file.content) return true;
-  return fileio::ReplaceFileContent(path_, *edited, file, kNewFileMode, sync_);
+  // Shared by all accounts of the machine.
+  return fileio::ReplaceFileContent(path_, *edited, file, fileio::NewFileAccess::kSharedWithUsers, sync_);
 }
 
 bool CIniFile::WriteInt(const char* key, std::int32_t value) const {

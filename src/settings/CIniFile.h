@@ -20,15 +20,18 @@ class CIniFile {
 
   void SetFileName(const std::string& path);
 
-  // The key's value; defaultValue when the key or the file is missing (a
-  // null default gives empty text). A null key gives the default unread.
+  // The key's value in UTF-8 (a stored value that is not valid UTF-8 is read
+  // in the ANSI code page, as an earlier version wrote it); defaultValue when
+  // the key or the file is missing (a null default gives empty text). A null
+  // key gives the default unread.
   std::string GetString(const char* key, const char* defaultValue = nullptr) const;
   // The default when the value is missing or empty, else its leading number.
   std::int32_t GetInt(const char* key, std::int32_t defaultValue) const;
   bool GetBool(const char* key) const;
 
-  // Replaces the key's line in place (or adds key, section and file); every
-  // other byte of the file stays. The file is replaced atomically, under the
+  // Replaces the key's line in place (or adds key, section and file, with
+  // CR LF line ends); every other byte of the file stays. The value is given
+  // in UTF-8 and stored as profile_text::ForFile has it. The file is replaced atomically, under the
   // lock on its folder that every writing process takes, so that no
   // process's write undoes another's; a write that cannot get the lock in
   // time is refused. A symlink at the path counts as a missing file and is

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -42,8 +39,12 @@ enum class ReadStatus { kOk, kMissing, kFailed };
 struct ReadResult {
   ReadStatus status = ReadStatus::kFailed;
   std::string content;
-  struct stat info {};  // of the file read, when kOk; size and type alone on Windows
 };
+
+// Who may use a file the program makes. On Linux the new file's mode (0664 or
+// 0600; the umask and a default ACL apply); on Windows the folder's inherited
+// access list decides alone.
+enum class NewFileAccess { kSharedWithUsers, kOwnerOnly };
 
 // Paths are UTF-8 text on every system.
 
@@ -56,10 +57,8 @@ ReadResult ReadRegularFile(const std::string& path);
 bool WriteAll(NativeHandle fd, const char* data, std::size_t size);
 
 // Creates a new file next to path with a name no one else uses, opened for
-// writing with the given creation mode (umask and a default ACL apply; on
-// Windows the folder's inherited access list alone). Returns the file and
-// fills tempPath.
-UniqueFd CreateTempBeside(const std::string& path, mode_t mode, std::string& tempPath);
+// writing with the given access. Returns the file and fills tempPath.
+UniqueFd CreateTempBeside(const std::string& path, NewFileAccess access, std::string& tempPath);
 
 // A name for CreateTempBeside: path, ".tmp-" and random letters and digits.
 std::string RandomTempName(const std::string& path);
@@ -82,14 +81,22 @@ int SyncToDisk(NativeHandle fd);
 // gave for path; on Linux the new file takes over the group, mode and access
 // ACL of an old one that was read, so that a write by one account keeps the
 // file open to the others. A link at the path is replaced, never followed.
+// On Windows a virus scanner or backup program that has the old file open
+// makes the replacement fail for a moment: it is tried again for up to
+// kReplacePatience.
 bool ReplaceFileContent(const std::string& path, const std::string& content, const ReadResult& old,
-                        mode_t newFileMode, const SyncFile& sync);
+                        NewFileAccess newFileAccess, const SyncFile& sync);
+inline constexpr std::chrono::milliseconds kReplacePatience{2000};
 
 // Replaces the file at path whole with content, readable and writable by
 // this account alone: written beside it, synced and renamed over it, so that
 // a reader finds the old content or the new one. A link at the path is
 // replaced, never followed.
 bool ReplacePrivateFile(const std::string& path, std::string_view content);
+
+// Renames the file from over the file to, replacing it; on Windows tried
+// again for up to kReplacePatience while another program has it open.
+bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // An exclusive lock on a folder itself, taken by every process of every
 // account before it changes the shared files in it; held while the object

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <sys/acl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,9 +17,14 @@ namespace {
 
 int Descriptor(NativeHandle fd) { return static_cast<int>(fd); }
 
+mode_t ModeOf(NewFileAccess access) { return access == NewFileAccess::kOwnerOnly ? 0600 : 0664; }
+
 // Each step may fail (keeping the group needs root or membership in it, ACLs
-// need a file system that has them); what succeeds still applies.
-void CopyAccess(int fd, const std::string& oldPath, const struct stat& old) {
+// need a file system that has them); what succeeds still applies. Under the
+// folder lock the file at oldPath is still the one that was read.
+void CopyAccess(int fd, const std::string& oldPath) {
+  struct stat old {};
+  if (::lstat(oldPath.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return;
   std::ignore = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
   std::ignore = ::fchmod(fd, old.st_mode & 07777);
   if (acl_t acl = acl_get_file(oldPath.c_str(), ACL_TYPE_ACCESS)) {
@@ -56,7 +62,8 @@ ReadResult ReadRegularFile(const std::string& path) {
     result.status = missing ? ReadStatus::kMissing : ReadStatus::kFailed;
     return result;
   }
-  if (::fstat(Descriptor(fd.Get()), &result.info) != 0 || !S_ISREG(result.info.st_mode)) return result;
+  struct stat info {};
+  if (::fstat(Descriptor(fd.Get()), &info) != 0 || !S_ISREG(info.st_mode)) return result;
 
   char buffer[16384];
   for (;;) {
@@ -86,10 +93,11 @@ bool WriteAll(NativeHandle fd, const char* data, std::size_t size) {
   return true;
 }
 
-UniqueFd CreateTempBeside(const std::string& path, mode_t mode, std::string& tempPath) {
+UniqueFd CreateTempBeside(const std::string& path, NewFileAccess access, std::string& tempPath) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string candidate = RandomTempName(path);
-    UniqueFd fd(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+    UniqueFd fd(
+        ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, ModeOf(access)));
     if (fd.Valid()) {
       tempPath = std::move(candidate);
       return fd;
@@ -115,17 +123,21 @@ void RemoveStaleTempsBeside(const std::string& path, std::chrono::seconds minimu
   }
 }
 
+bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
 bool ReplaceFileContent(const std::string& path, const std::string& content, const ReadResult& old,
-                        mode_t newFileMode, const SyncFile& sync) {
+                        NewFileAccess newFileAccess, const SyncFile& sync) {
   std::string tempPath;
-  UniqueFd fd = CreateTempBeside(path, newFileMode, tempPath);
+  UniqueFd fd = CreateTempBeside(path, newFileAccess, tempPath);
   if (!fd.Valid()) return false;
-  if (old.status == ReadStatus::kOk) CopyAccess(Descriptor(fd.Get()), path, old.info);
+  if (old.status == ReadStatus::kOk) CopyAccess(Descriptor(fd.Get()), path);
   // A rename that reaches the disk before the content would leave an empty
   // file after a power cut.
   const bool written = WriteAll(fd.Get(), content.data(), content.size()) && sync(fd.Get()) == 0;
   const bool closed = ::close(Descriptor(fd.Release())) == 0;
-  if (!written || !closed || std::rename(tempPath.c_str(), path.c_str()) != 0) {
+  if (!written || !closed || !RenameOver(tempPath, path)) {
     ::unlink(tempPath.c_str());
     return false;
   }
@@ -135,15 +147,14 @@ bool ReplaceFileContent(const std::string& path, const std::string& content, con
 int SyncToDisk(NativeHandle fd) { return ::fsync(Descriptor(fd)) == 0 ? 0 : errno; }
 
 bool ReplacePrivateFile(const std::string& path, std::string_view content) {
-  constexpr mode_t kPrivateMode = 0600;
   std::string tempPath;
-  UniqueFd fd = CreateTempBeside(path, kPrivateMode, tempPath);
+  UniqueFd fd = CreateTempBeside(path, NewFileAccess::kOwnerOnly, tempPath);
   if (!fd.Valid()) return false;
   // A default ACL of the folder could otherwise open the file to others.
-  const bool written = ::fchmod(Descriptor(fd.Get()), kPrivateMode) == 0 &&
+  const bool written = ::fchmod(Descriptor(fd.Get()), ModeOf(NewFileAccess::kOwnerOnly)) == 0 &&
                        WriteAll(fd.Get(), content.data(), content.size()) && SyncToDisk(fd.Get()) == 0;
   const bool closed = ::close(Descriptor(fd.Release())) == 0;
-  if (!written || !closed || std::rename(tempPath.c_str(), path.c_str()) != 0) {
+  if (!written || !closed || !RenameOver(tempPath, path)) {
     ::unlink(tempPath.c_str());
     return false;
   }

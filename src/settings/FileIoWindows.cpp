@@ -89,8 +89,6 @@ ReadResult ReadRegularFile(const std::string& path) {
     if (n == 0) break;
     result.content.append(buffer, n);
   }
-  result.info.st_size = static_cast<decltype(result.info.st_size)>(result.content.size());
-  result.info.st_mode = S_IFREG;
   result.status = ReadStatus::kOk;
   return result;
 }
@@ -111,7 +109,7 @@ bool WriteAll(NativeHandle fd, const char* data, std::size_t size) {
 }
 
 // The new file takes the access list its folder passes on.
-UniqueFd CreateTempBeside(const std::string& path, mode_t, std::string& tempPath) {
+UniqueFd CreateTempBeside(const std::string& path, NewFileAccess, std::string& tempPath) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string candidate = RandomTempName(path);
     UniqueFd file = OwnHandle(CreateFileW(widetext::Widen(candidate).c_str(), GENERIC_WRITE, 0, nullptr,
@@ -147,23 +145,45 @@ void RemoveStaleTempsBeside(const std::string& path, std::chrono::seconds minimu
   FindClose(search);
 }
 
+namespace {
+
+// A virus scanner or a backup program that has the file open without
+// letting others delete it makes a rename over it fail with one of these,
+// until it lets go.
+bool HeldByAnotherProgram(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED;
+}
+
+}  // namespace
+
+bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
+  constexpr auto kRetryPause = std::chrono::milliseconds(50);
+  const auto deadline = std::chrono::steady_clock::now() + kReplacePatience;
+  for (;;) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return true;
+    }
+    if (!HeldByAnotherProgram(GetLastError()) || std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(kRetryPause);
+  }
+}
+
 // Renaming over the old file replaces a link at the path, never its target.
-// The access list comes from the folder, so old and newFileMode are not
+// The access list comes from the folder, so old and newFileAccess are not
 // needed.
 bool ReplaceFileContent(const std::string& path, const std::string& content, const ReadResult&,
-                        mode_t newFileMode, const SyncFile& sync) {
+                        NewFileAccess newFileAccess, const SyncFile& sync) {
   std::string tempPath;
-  UniqueFd file = CreateTempBeside(path, newFileMode, tempPath);
+  UniqueFd file = CreateTempBeside(path, newFileAccess, tempPath);
   if (!file.Valid()) return false;
   // A rename that reaches the disk before the content would leave an empty
   // file after a power cut.
   const bool written = WriteAll(file.Get(), content.data(), content.size()) && sync(file.Get()) == 0;
   const bool closed = CloseHandle(HandleOf(file.Release())) != 0;
-  const std::wstring temp = widetext::Widen(tempPath);
-  if (!written || !closed ||
-      !MoveFileExW(temp.c_str(), widetext::Widen(path).c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    DeleteFileW(temp.c_str());
+  if (!written || !closed || !RenameOver(PathOfUtf8(tempPath), PathOfUtf8(path))) {
+    DeleteFileW(widetext::Widen(tempPath).c_str());
     return false;
   }
   return true;
@@ -171,7 +191,7 @@ bool ReplaceFileContent(const std::string& path, const std::string& content, con
 
 // The account's own folder is private already; the file inherits its list.
 bool ReplacePrivateFile(const std::string& path, std::string_view content) {
-  return ReplaceFileContent(path, std::string(content), ReadResult{}, 0600, SyncToDisk);
+  return ReplaceFileContent(path, std::string(content), ReadResult{}, NewFileAccess::kOwnerOnly, SyncToDisk);
 }
 
 int SyncToDisk(NativeHandle fd) {

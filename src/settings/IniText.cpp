@@ -120,9 +120,11 @@ bool IsWritableSection(std::string_view section) {
   return !section.empty() && !HasLineBreakOrNul(section) && section.find(']') == section.npos;
 }
 
+// The line end the text uses; a text without one gets CR LF, as the Windows
+// profile functions write it.
 std::string_view LineEndOf(std::string_view text) {
   const auto newline = text.find('\n');
-  if (newline != std::string_view::npos && newline > 0 && text[newline - 1] == '\r') return "\r\n";
+  if (newline == std::string_view::npos || (newline > 0 && text[newline - 1] == '\r')) return "\r\n";
   return "\n";
 }
 

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr mode_t kKeyFileMode = 0600;
-
 // Key bytes that are wiped when they go out of scope.
 struct Key {
   unsigned char bytes[crypto_secretbox_KEYBYTES];
@@ -62,7 +60,7 @@ KeyStatus LoadKey(const std::filesystem::path& path, Key& key) {
 bool CreateKey(const std::filesystem::path& path) {
   if (!MakeUserDataFolder(path.parent_path())) return false;
   std::string tempPath;
-  fileio::UniqueFd fd = fileio::CreateTempBeside(path.string(), kKeyFileMode, tempPath);
+  fileio::UniqueFd fd = fileio::CreateTempBeside(path.string(), fileio::NewFileAccess::kOwnerOnly, tempPath);
   if (!fd.Valid()) return false;
   bool written = false;
   {

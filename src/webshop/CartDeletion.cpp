@@ -63,6 +63,7 @@ void DeleteCart(const ShopForm& form, UserPrompts& prompts, Desktop& desktop, Ba
   log.Append(QStringLiteral("\r\nStep 3a - URL: [") + DisplayText(address) + QStringLiteral("]"));
   HttpExchange exchange = ShopExchange(form, RequestKind::Delete, address, ContextTokenLine(context->token));
   exchange.caBundleContent = context->caBundle;
+  exchange.proxy = context->proxy;
   const ExchangeOutcome outcome =
       transfers.Perform(exchange, deletionHandle, QString::fromUtf8(shop_steps::kEmptyingCart));
 
@@ -72,7 +73,7 @@ void DeleteCart(const ShopForm& form, UserPrompts& prompts, Desktop& desktop, Ba
   }
   if (outcome.TransportFailed()) {
     log.Append(QStringLiteral("\r\nStep 5: checking response from webshop [error]:\r\n") +
-               DisplayText(outcome.transportText));
+               DisplayText(outcome.transportText) + TransportFailureNote(outcome, context->Secrets()));
     prompts.Ask(FailureNotice(LoginWording::CartDeletion, TransportFailure(outcome, address)));
     return;
   }

@@ -1,6 +1,8 @@
 #include "HttpExchange.h"
 
 #include <AnsiCodePage.h>
+#include <FileDigest.h>
+#include <Utf8Path.h>
 #include <WorkProgress.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <cstring>
 
 #include "ShopForm.h"
+#include "ShopHost.h"
 #include "ShopSteps.h"
 
 namespace {
@@ -203,6 +206,14 @@ ExchangeOutcome HttpExchange::Perform(TransferHandle& handle, WorkProgress* prog
       return Failure(library, refused);
     }
   }
+  std::optional<std::string> bundle = caBundleContent;
+  if (!bundle && !caBundle.empty()) {
+    std::optional<HashedFile> read = ReadHashedFile(PathOfUtf8(caBundle));
+    if (!read) {
+      return Failure(library, CURLE_SSL_CACERT_BADFILE);
+    }
+    bundle = std::move(read->content);
+  }
   curl_slist* headers =
       handle.HeaderList({WireLine(kUserAgentLine), WireLine(kContentTypeLine),
                          WireLine(kAccessKeyName + applicationKey), WireLine(contextTokenLine)});
@@ -211,8 +222,15 @@ ExchangeOutcome HttpExchange::Perform(TransferHandle& handle, WorkProgress* prog
   }
 
   ExchangeOutcome outcome;
+  if (proxy) {
+    outcome.proxy = *proxy;
+  } else if (const std::optional<ShopEndpoint> shop = ShopEndpointOf(curl, address)) {
+    outcome.proxy = SystemProxyRoute(*shop);
+  }
+  if (bundle) {
+    outcome.caBundle = caBundle;
+  }
   AnswerSink answer{outcome, limits.maxAnswerBytes};
-  TransferWatch watch(limits, irrevocable, progress);
   curl.easySetopt(easy, CURLOPT_URL, address.constData());
   if (kind == RequestKind::JsonPost) {
     curl.easySetopt(easy, CURLOPT_CUSTOMREQUEST, nullptr);
@@ -230,35 +248,67 @@ ExchangeOutcome HttpExchange::Perform(TransferHandle& handle, WorkProgress* prog
   curl.easySetopt(easy, CURLOPT_HEADERFUNCTION, &AppendHeader);
   curl.easySetopt(easy, CURLOPT_HEADERDATA, &answer);
 
+  // The route is decided here alone: an empty proxy goes directly, and no
+  // variable of the environment overrides it.
+  curl.easySetopt(easy, CURLOPT_PROXY, outcome.proxy.proxy.c_str());
+  curl.easySetopt(easy, CURLOPT_NOPROXY, "");
+  if (outcome.proxy.accountLogin) {
+    curl.easySetopt(easy, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_NEGOTIATE | CURLAUTH_NTLM));
+    // ":" lets Windows' SSPI log in as the account that runs the program.
+    curl.easySetopt(easy, CURLOPT_PROXYUSERPWD, ":");
+  } else {
+    curl.easySetopt(easy, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+    curl.easySetopt(easy, CURLOPT_PROXYUSERPWD, nullptr);
+  }
+
   curl.easySetopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl.easySetopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   // Windows' TLS also asks whether the certificate was revoked; a shop's own
   // authority often publishes no revocation list, and a list that cannot be
   // reached must not stop an order. A certificate known as revoked still fails.
   curl.easySetopt(easy, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
-  curl_blob caBundleBlob{};
-  if (caBundleContent) {
-    caBundleBlob = {const_cast<char*>(caBundleContent->data()), caBundleContent->size(), CURL_BLOB_COPY};
-    curl.easySetopt(easy, CURLOPT_CAINFO_BLOB, &caBundleBlob);
-  } else {
-    curl.easySetopt(easy, CURLOPT_CAINFO_BLOB, nullptr);
-    if (!caBundle.empty()) {
-      curl.easySetopt(easy, CURLOPT_CAINFO, caBundle.c_str());
-    }
-  }
+  curl.easySetopt(easy, CURLOPT_CAINFO_BLOB, nullptr);
   curl.easySetopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count()));
   curl.easySetopt(easy, CURLOPT_FRESH_CONNECT, freshConnection ? 1L : 0L);
   curl.easySetopt(easy, CURLOPT_PREREQFUNCTION, &TransferWatch::OnRequestReady);
-  curl.easySetopt(easy, CURLOPT_PREREQDATA, &watch);
   curl.easySetopt(easy, CURLOPT_XFERINFOFUNCTION, &TransferWatch::OnProgress);
-  curl.easySetopt(easy, CURLOPT_XFERINFODATA, &watch);
   curl.easySetopt(easy, CURLOPT_NOPROGRESS, 0L);
+  char errorText[CURL_ERROR_SIZE] = {};
+  curl.easySetopt(easy, CURLOPT_ERRORBUFFER, errorText);
 
-  const CURLcode ended = handle.Run(progress);
+  CURLcode ended = CURLE_OK;
+  std::optional<TransferWatch> watch;
+  curl_blob bundleBlob{};
+  // The bundle's roots first; the system's when they do not vouch for the shop.
+  for (const bool trustBundle : {bundle.has_value(), false}) {
+    if (trustBundle) {
+      bundleBlob = {bundle->data(), bundle->size(), CURL_BLOB_COPY};
+      curl.easySetopt(easy, CURLOPT_CAINFO_BLOB, &bundleBlob);
+    } else {
+      curl.easySetopt(easy, CURLOPT_CAINFO_BLOB, nullptr);
+    }
+    watch.emplace(limits, irrevocable, progress);
+    curl.easySetopt(easy, CURLOPT_PREREQDATA, &*watch);
+    curl.easySetopt(easy, CURLOPT_XFERINFODATA, &*watch);
+    errorText[0] = '\0';
+    ended = handle.Run(progress);
+    if (!trustBundle || (ended != CURLE_PEER_FAILED_VERIFICATION && ended != CURLE_SSL_CACERT_BADFILE)) {
+      break;
+    }
+  }
+  // The buffer ends with this call; the handle may serve another.
+  curl.easySetopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+  outcome.errorText = errorText;
+
   // A cancel is final, so a transfer stopped after one was stopped by it.
   outcome.cancelled =
       ended == CURLE_ABORTED_BY_CALLBACK && progress != nullptr && progress->CancelRequested();
   const CURLcode result = StopReason(ended, outcome.cancelled, answer);
+  // When one of the program's own rules stopped the transfer, the library's
+  // words are about that stop, not about what went wrong.
+  if (result != ended || outcome.cancelled) {
+    outcome.errorText.clear();
+  }
   outcome.transportResult = result;
   outcome.transportText = library.ResultText(result);
   // A body that left in the same write as the request head may not have
@@ -266,7 +316,8 @@ ExchangeOutcome HttpExchange::Perform(TransferHandle& handle, WorkProgress* prog
   curl_off_t uploaded = 0;
   curl.easyGetinfo(easy, CURLINFO_SIZE_UPLOAD_T, &uploaded);
   const std::size_t bodySize = kind == RequestKind::JsonPost ? std::strlen(body.c_str()) : 0;
-  outcome.bodySent = watch.BodySent() || (bodySize > 0 && static_cast<std::size_t>(uploaded) >= bodySize);
+  outcome.bodySent = watch->BodySent() || (bodySize > 0 && static_cast<std::size_t>(uploaded) >= bodySize);
+  curl.easyGetinfo(easy, CURLINFO_HTTP_CONNECTCODE, &outcome.proxyStatus);
   if (result == CURLE_OK) {
     curl.easyGetinfo(easy, CURLINFO_RESPONSE_CODE, &outcome.status);
   } else {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "SystemProxy.h"
 #include "TransferHandle.h"
 #include "TransferLimits.h"
 
@@ -35,9 +36,20 @@ struct ExchangeOutcome {
   CURLcode transportResult = CURLE_OK;
   std::string transportText;
   long status = 0;
-  // The system's error number of the last failed connect (ECONNREFUSED for a
-  // refused connection); 0 when there was none.
+  // The system's error number of the last failed connect (SocketError.h);
+  // 0 when there was none.
   long osError = 0;
+  // The transfer library's own words on what failed (CURLOPT_ERRORBUFFER),
+  // unmasked; empty when it gave none.
+  std::string errorText;
+  // The way the request took: directly or through a proxy server.
+  ProxyRoute proxy;
+  // The proxy's answer to the request for a tunnel to the shop; 0 when there
+  // was none.
+  long proxyStatus = 0;
+  // The CA_BUNDLE file whose roots the transfer trusted besides the system's;
+  // empty without one.
+  std::string caBundle;
   std::string response;
   // The answer's header lines as name and value, without the status line.
   std::vector<std::pair<std::string, std::string>> responseHeaders;
@@ -65,6 +77,12 @@ struct ExchangeOutcome {
 //   exchange.body = body;
 //   const ExchangeOutcome outcome = exchange.Perform(handle, &progress);   // blocks: run it on a worker
 //
+// The shop's certificate is trusted when the system's roots or those of the
+// CA_BUNDLE file vouch for it: a transfer with a bundle first trusts the
+// bundle alone (libcurl cannot add roots to Windows' own), and when that does
+// not vouch for the shop, it connects once more with the system's roots. No
+// byte of the request leaves before the certificate is trusted.
+//
 // Past connectTimeout, stallTime, overallLimit or answerWait the transfer
 // ends with CURLE_OPERATION_TIMEDOUT; an answer past maxAnswerBytes ends it
 // with CURLE_FILESIZE_EXCEEDED. An address of any scheme but https, or a
@@ -76,10 +94,12 @@ struct HttpExchange {
   std::string body;  // JSON POST only; taken up to its first NUL byte
   std::string applicationKey;
   std::string contextTokenLine;
-  std::string caBundle;  // empty = the platform's trusted roots
+  std::string caBundle;  // a PEM file of roots trusted besides the system's; empty: none
   // When set, trusted in place of the file caBundle names: the bytes the
   // program has checked, which another account cannot swap in the meantime.
   std::optional<std::string> caBundleContent;
+  // The way to the shop; nullopt: as the system's settings say (SystemProxy.h).
+  std::optional<ProxyRoute> proxy;
   TransferLimits limits;
   // A connection of its own: libcurl sends a request once more when a reused
   // connection closes without an answer, which a request that must reach the

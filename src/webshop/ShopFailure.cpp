@@ -1,11 +1,12 @@
 #include "ShopFailure.h"
 
 #include <QUrl>
-#include <cerrno>
 #include <nlohmann/json.hpp>
 
 #include "ActivityLog.h"
+#include "ProxyRules.h"
 #include "ShopText.h"
+#include "SocketError.h"
 
 namespace {
 
@@ -48,21 +49,42 @@ ShopFailure AtAddress(ShopFailure::Kind kind, const QUrl& address) {
   return failure;
 }
 
+// The proxy answered the request for a tunnel with anything but success, or
+// refused the connection itself.
+bool ProxyRefusedTheTunnel(const ExchangeOutcome& outcome) {
+  if (outcome.proxy.Direct()) {
+    return false;
+  }
+  const bool tunnelRefused =
+      outcome.proxyStatus != 0 && (outcome.proxyStatus < 200 || outcome.proxyStatus >= 300);
+  return tunnelRefused || (outcome.transportResult == CURLE_COULDNT_CONNECT &&
+                           socket_error::IsConnectionRefused(outcome.osError));
+}
+
 }  // namespace
 
 ShopFailure TransportFailure(const ExchangeOutcome& outcome, const QByteArray& address) {
   const QUrl shop(DisplayText(address));
+  if (ProxyRefusedTheTunnel(outcome)) {
+    ShopFailure failure = OfKind(ShopFailure::Kind::ProxyRefused);
+    failure.status = outcome.proxyStatus;
+    failure.address = QString::fromStdString(proxy_rules::ProxyForDisplay(outcome.proxy.proxy));
+    return failure;
+  }
   switch (outcome.transportResult) {
     case CURLE_COULDNT_RESOLVE_HOST:
       return AtAddress(ShopFailure::Kind::UnknownHost, shop);
     case CURLE_COULDNT_CONNECT:
       // The same code stands for a network or host out of reach.
-      if (outcome.osError == ECONNREFUSED) {
+      if (socket_error::IsConnectionRefused(outcome.osError)) {
         return AtAddress(ShopFailure::Kind::ConnectionRefused, shop);
       }
       return OfKind(ShopFailure::Kind::Unreachable);
-    case CURLE_PEER_FAILED_VERIFICATION:
-      return AtAddress(ShopFailure::Kind::UntrustedCertificate, shop);
+    case CURLE_PEER_FAILED_VERIFICATION: {
+      ShopFailure failure = AtAddress(ShopFailure::Kind::UntrustedCertificate, shop);
+      failure.detail = QString::fromStdString(outcome.caBundle);
+      return failure;
+    }
     case CURLE_OPERATION_TIMEDOUT:
       return OfKind(ShopFailure::Kind::NoTimelyAnswer);
     case CURLE_GOT_NOTHING:
@@ -89,6 +111,19 @@ ShopFailure StatusFailure(const ExchangeOutcome& outcome, const ShopSecrets& sec
   return failure;
 }
 
+ShopFailure UnreadableCaBundle(const std::string& caBundle) {
+  ShopFailure failure = OfKind(ShopFailure::Kind::UnreadableCaBundle);
+  failure.address = QString::fromStdString(caBundle);
+  return failure;
+}
+
+QString TransportFailureNote(const ExchangeOutcome& outcome, const ShopSecrets& secrets) {
+  if (outcome.errorText.empty()) {
+    return {};
+  }
+  return QStringLiteral(" (") + ShopText(outcome.errorText, secrets) + QStringLiteral(")");
+}
+
 ShopFailure UnreadableAnswer() { return OfKind(ShopFailure::Kind::Unreadable); }
 
 ShopFailure MissingTransferLibrary(const TransferLibrary& library) {
@@ -112,9 +147,29 @@ QString FailureSentence(const ShopFailure& failure) {
                  "versuchen Sie es später noch einmal.")
           .arg(failure.address);
     case ShopFailure::Kind::UntrustedCertificate:
+      if (!failure.detail.isEmpty()) {
+        return QStringLiteral(
+                   "Dem Zertifikat des Webshops %1 wird nicht vertraut: weder die Stammzertifikate des "
+                   "Systems noch die der Datei %2 (Einstellung CA_BUNDLE) bestätigen es.")
+            .arg(failure.address, failure.detail);
+      }
       return QStringLiteral(
                  "Dem Zertifikat des Webshops %1 wird nicht vertraut; Ihr Händler oder Administrator kann "
                  "mit der Einstellung CA_BUNDLE ein vertrauenswürdiges Stammzertifikat angeben.")
+          .arg(failure.address);
+    case ShopFailure::Kind::ProxyRefused:
+      return QStringLiteral(
+                 "Der Proxy-Server %1 hat die Verbindung abgelehnt%2. Es wurde nichts an den "
+                 "Webshop gesendet; bitte wenden Sie sich an Ihren Administrator.")
+          .arg(failure.address, failure.status == 407
+                                    ? QStringLiteral(": er verlangt eine Anmeldung, die "
+                                                     "ihm dieses Benutzerkonto nicht geben kann")
+                                : failure.status != 0 ? QStringLiteral(" (Antwort %1)").arg(failure.status)
+                                                      : QString());
+    case ShopFailure::Kind::UnreadableCaBundle:
+      return QStringLiteral(
+                 "Die Zertifikatsdatei %1 aus der Einstellung CA_BUNDLE kann nicht gelesen werden. "
+                 "Es wurde nichts an den Webshop gesendet.")
           .arg(failure.address);
     case ShopFailure::Kind::Interrupted:
       return QStringLiteral("Die Verbindung zum Webshop ist abgebrochen.");
@@ -140,17 +195,20 @@ QString FailureSentence(const ShopFailure& failure) {
 }
 
 Prompt FailureNotice(LoginWording operation, const ShopFailure& failure) {
+  const bool proxy = failure.kind == ShopFailure::Kind::ProxyRefused;
   if (operation == LoginWording::CartUpload) {
     return Prompt{
         .icon = PromptIcon::Error,
         .buttons = PromptButtons::Ok,
-        .caption = QStringLiteral("Übertragung fehlgeschlagen"),
+        .caption =
+            proxy ? QStringLiteral("Proxy-Server lehnt ab") : QStringLiteral("Übertragung fehlgeschlagen"),
         .text = FailureSentence(failure) + QStringLiteral("\r\n\r\nDie Scans bleiben auf dem Scanner."),
         .topmost = true};
   }
-  return Prompt{.icon = PromptIcon::Error,
-                .buttons = PromptButtons::Ok,
-                .caption = QStringLiteral("Warenkorb nicht gelöscht"),
-                .text = FailureSentence(failure),
-                .topmost = true};
+  return Prompt{
+      .icon = PromptIcon::Error,
+      .buttons = PromptButtons::Ok,
+      .caption = proxy ? QStringLiteral("Proxy-Server lehnt ab") : QStringLiteral("Warenkorb nicht gelöscht"),
+      .text = FailureSentence(failure),
+      .topmost = true};
 }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <string>
 
 #include "HttpExchange.h"
 #include "ShopText.h"
@@ -22,21 +23,32 @@ struct ShopFailure {
     Refused,
     Unreadable,
     NotHttps,
-    NoTransferLibrary
+    NoTransferLibrary,
+    ProxyRefused,
+    UnreadableCaBundle
   };
 
   Kind kind = Kind::Unreachable;
-  long status = 0;  // Refused
+  long status = 0;  // Refused; ProxyRefused: the proxy's answer, 0 when it refused the connection
   // Refused: the shop's own words from its "errors" member; may be empty.
-  // NoTransferLibrary: the system's reason.
+  // NoTransferLibrary: the system's reason. UntrustedCertificate: the
+  // CA_BUNDLE file that was trusted besides the system's roots, if any.
   QString detail;
   // UnknownHost: the host name; ConnectionRefused, UntrustedCertificate: the
-  // shop's scheme, host and port, as the user wrote them.
+  // shop's scheme, host and port, as the user wrote them; ProxyRefused: the
+  // proxy server; UnreadableCaBundle: the CA_BUNDLE file.
   QString address;
 };
 
 // A transfer to address that ended without an answer.
 ShopFailure TransportFailure(const ExchangeOutcome& outcome, const QByteArray& address);
+// The CA_BUNDLE file (UTF-8) cannot be read: nothing is sent.
+ShopFailure UnreadableCaBundle(const std::string& caBundle);
+
+// What the transfer library said about a transport failure, for the end of
+// its log line: " (" + the text, masked like every text from the shop, + ")";
+// empty when it said nothing.
+QString TransportFailureNote(const ExchangeOutcome& outcome, const ShopSecrets& secrets);
 // An answer with an error status; the secrets are masked in its detail,
 // which is cut for the box.
 ShopFailure StatusFailure(const ExchangeOutcome& outcome, const ShopSecrets& secrets);
@@ -50,5 +62,6 @@ QString FailureSentence(const ShopFailure& failure);
 
 // The error box of an operation that ended without success and without any
 // other box: "Übertragung fehlgeschlagen" for the cart upload, "Warenkorb
-// nicht gelöscht" for the cart deletion.
+// nicht gelöscht" for the cart deletion, "Proxy-Server lehnt ab" for both
+// when the proxy server refused.
 Prompt FailureNotice(LoginWording operation, const ShopFailure& failure);

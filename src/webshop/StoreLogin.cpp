@@ -3,6 +3,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "ProxyRules.h"
 #include "ShopChangeCheck.h"
 #include "ShopFailure.h"
 #include "ShopSteps.h"
@@ -11,6 +12,11 @@
 namespace {
 
 QString StatusDigits(long status) { return QString::number(status); }
+
+QString TransportFailureLine(LoginWording wording) {
+  return wording == LoginWording::CartDeletion ? QStringLiteral("\r\nStep 2: checking auth response [error]")
+                                               : QStringLiteral("\r\nStep 2: checking response [error]");
+}
 
 // Newer shops send the token only in the answer header; a token in the body
 // still wins. An empty token in the body is taken when the header has none.
@@ -67,6 +73,12 @@ std::optional<ShopContext> StoreLogin(TransferHandle& handle, ActivityLog& log, 
   log.Append(QStringLiteral("\r\n[url='") + DisplayText(address) + QStringLiteral("']"));
 
   const LoginTarget target = LoginTargetOf(form, address, handle.Library().Functions());
+  if (!form.caBundle.empty() && !target.caBundle) {
+    log.Append(TransportFailureLine(wording) + QStringLiteral(" (CA_BUNDLE file cannot be read: ") +
+               QString::fromStdString(form.caBundle) + QStringLiteral(")"));
+    prompts.Ask(FailureNotice(wording, UnreadableCaBundle(form.caBundle)));
+    return std::nullopt;
+  }
   if (!MayLogInTo(target, form.lastShopLogin, prompts)) {
     log.Append(CancelledLine());
     return std::nullopt;
@@ -79,13 +91,17 @@ std::optional<ShopContext> StoreLogin(TransferHandle& handle, ActivityLog& log, 
   const ExchangeOutcome outcome =
       transfers.Perform(exchange, handle, QString::fromUtf8(shop_steps::kSigningIn));
 
+  if (!outcome.proxy.Direct()) {
+    log.Append(QStringLiteral("\r\n[proxy='") +
+               QString::fromStdString(proxy_rules::ProxyForDisplay(outcome.proxy.proxy)) +
+               QStringLiteral("']"));
+  }
   if (outcome.cancelled) {
     log.Append(CancelledLine());
     return std::nullopt;
   }
   if (outcome.TransportFailed()) {
-    log.Append(deletion ? QStringLiteral("\r\nStep 2: checking auth response [error]")
-                        : QStringLiteral("\r\nStep 2: checking response [error]"));
+    log.Append(TransportFailureLine(wording) + TransportFailureNote(outcome, secrets));
     prompts.Ask(FailureNotice(wording, TransportFailure(outcome, address)));
     return std::nullopt;
   }
@@ -110,5 +126,5 @@ std::optional<ShopContext> StoreLogin(TransferHandle& handle, ActivityLog& log, 
   }
   RememberLogin(target, form.lastShopLogin);
   log.Append(QStringLiteral("\r\nStep 3: obtaining context token [***]"));
-  return ShopContext{std::move(*token), secrets.password, target.caBundle};
+  return ShopContext{std::move(*token), secrets.password, target.caBundle, outcome.proxy};
 }

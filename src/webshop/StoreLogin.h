@@ -19,6 +19,8 @@ struct ShopContext {
   // The CA_BUNDLE content the login trusted, for every later request of the
   // operation; nullopt without CA_BUNDLE.
   std::optional<std::string> caBundle;
+  // The way the login took, for every later request of the operation.
+  ProxyRoute proxy;
 
   ShopSecrets Secrets() const { return ShopSecrets{password, token}; }
 };
@@ -37,7 +39,9 @@ QString StoreApiBaseAddress(const ShopForm& form);
 Prompt AuthenticationFailureNotice(const QString& storeApiBaseAddress);
 
 // Starts the log, posts the credentials on handle and reads the context token
-// from the answer's body or, failing that, its sw-context-token header. When
+// from the answer's body or, failing that, its sw-context-token header. The
+// log names the proxy server the request went through. A CA_BUNDLE file that
+// cannot be read sends nothing and says so in a box. When
 // the shop's host or CA_BUNDLE is not the one of the account's last
 // successful login, the password goes out only after the user agreed to
 // "Webshop geändert"; a successful login is remembered. On failure (a cancel

@@ -103,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(Programs, CommandLine,
                          testing::Values(ProgramCase{"kvr-companion", "Aufruf: kvr-companion "},
                                          ProgramCase{"kvr-scanner-sim", "usage: kvr-scanner-sim "},
                                          ProgramCase{"kvr-scanner-bridge", "usage: kvr-scanner-bridge "},
-                                         ProgramCase{"kvr-shop-sim", "Usage: kvr-shop-sim "}),
+                                         ProgramCase{"kvr-shop-sim", "Usage: kvr-shop-sim "},
+                                         ProgramCase{"kvr-proxy-sim", "Usage: kvr-proxy-sim "}),
                          [](const auto& info) {
                            std::string name = info.param.program;
                            std::erase(name, '-');

@@ -141,8 +141,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Lumadent Borvia | SCAN TO ONLINE SHOP"));
     QCOMPARE(QString::fromStdString(dialog->IniPath()), SettingsFile());
     const QString text = FileText(SettingsFile());
-    QVERIFY2(text.contains(QStringLiteral("\nUSERNAME_INPUT=\n")), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("\nREST_API_BASKET_URL=\n")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("\r\nUSERNAME_INPUT=\r\n")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("\r\nREST_API_BASKET_URL=\r\n")), qPrintable(text));
     QCOMPARE(Setting(settings_keys::kApplicationKey), std::string(kInstallationKey));
     QCOMPARE(ControlOf<QLineEdit>(*dialog, control_id::kApplicationKey)->text(), QString(kInstallationKey));
     // Even an empty password is stored protected, never as clear text.
@@ -338,13 +338,13 @@ class MainWindowTest : public QObject {
 
     for (const QChar character : QStringLiteral("Zä 1")) {
       QTest::sendKeyEvent(QTest::Click, userName, Qt::Key_unknown, QString(character), Qt::NoModifier);
-      QVERIFY(
-          FileText(SettingsFile()).contains(QStringLiteral("\nUSERNAME_INPUT=%1\n").arg(userName->text())));
+      QVERIFY(FileText(SettingsFile())
+                  .contains(QStringLiteral("\r\nUSERNAME_INPUT=%1\r\n").arg(userName->text())));
     }
     QTest::keyClicks(password, QStringLiteral("pw"));
     QVERIFY(!FileText(SettingsFile()).contains(QStringLiteral("=pw")));
     QTest::keyClick(userName, Qt::Key_Backspace);
-    QVERIFY(FileText(SettingsFile()).contains(QStringLiteral("\nUSERNAME_INPUT=Zä \n")));
+    QVERIFY(FileText(SettingsFile()).contains(QStringLiteral("\r\nUSERNAME_INPUT=Zä \r\n")));
   }
 
   void theSumUpBoxWritesOneOrZero() {

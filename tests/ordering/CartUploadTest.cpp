@@ -291,13 +291,16 @@ class CartUploadTest : public QObject {
                          QStringLiteral("[<html>Gateway</html>]"), noAnswer[1]}
           << kAnswerMissing.caption << kAnswerMissing.text;
     }
+    // The failure's line ends with the transfer library's words ({port}: the shop's).
     QTest::newRow("connection closed before the request")
         << 0 << QByteArray() << Delivery::ConnectionClosed
-        << QStringList{QStringLiteral("Step 5: checking response from webshop[error]")} << failed
-        << QStringLiteral("Der Webshop war nicht erreichbar.") + scansKept;
+        << QStringList{QStringLiteral("Step 5: checking response from webshop[error] (OpenSSL SSL_connect: "
+                                      "SSL_ERROR_SYSCALL in connection to 127.0.0.1:{port} )")}
+        << failed << QStringLiteral("Der Webshop war nicht erreichbar.") + scansKept;
     QTest::newRow("connection dropped after the body")
-        << 0 << QByteArray() << Delivery::HangUpAfterBody << noAnswer << kAnswerMissing.caption
-        << kAnswerMissing.text;
+        << 0 << QByteArray() << Delivery::HangUpAfterBody
+        << QStringList{noAnswer[0] + QStringLiteral(" (Empty reply from server)"), noAnswer[1]}
+        << kAnswerMissing.caption << kAnswerMissing.text;
     QTest::newRow("no answer after the body") << 0 << QByteArray() << Delivery::NoAnswer << noAnswer
                                               << kAnswerMissing.caption << kAnswerMissing.text;
   }
@@ -323,6 +326,7 @@ class CartUploadTest : public QObject {
     setup.UploadWithYes();
 
     QStringList lines = setup.window.Log().split(QStringLiteral("\r\n"));
+    tail.replaceInStrings(QStringLiteral("{port}"), QString::number(setup.server.Port()));
     QCOMPARE(lines.mid(lines.indexOf(QStringLiteral("Step 5: upload scans to webshop...")) + 1), tail);
     // Sent at most once, even when the shop hangs up without an answer.
     QCOMPARE(setup.server.Requests().size(), delivery == Delivery::ConnectionClosed ? 1u : 2u);

@@ -77,4 +77,20 @@ TEST(NotifiedComPort, OnlyUpperCaseComNames) {
   EXPECT_EQ(NotifiedComPort(""), std::nullopt);
 }
 
+TEST(IsBluetoothHardwareId, OnlyIdsUnderBthenum) {
+  EXPECT_TRUE(IsBluetoothHardwareId(u"BTHENUM\\{00001101-0000-1000-8000-00805f9b34fb}_LOCALMFG&0002"));
+  EXPECT_TRUE(IsBluetoothHardwareId(u"bthenum\\{00001101-0000-1000-8000-00805f9b34fb}"));
+  EXPECT_FALSE(IsBluetoothHardwareId(u"USB\\VID_0403&PID_6001"));
+  EXPECT_FALSE(IsBluetoothHardwareId(u"ACPI\\PNP0501"));
+  EXPECT_FALSE(IsBluetoothHardwareId(u"BTHENUMERATOR\\X"));
+  EXPECT_FALSE(IsBluetoothHardwareId(u""));
+}
+
+TEST(ProbeOrder, AscendingWithTheSlowPortsLast) {
+  EXPECT_EQ(ProbeOrder({10, 3, 7, 1}, {3, 10}), (std::vector<std::int32_t>{1, 7, 3, 10}));
+  EXPECT_EQ(ProbeOrder({4, 2}, {}), (std::vector<std::int32_t>{2, 4}));
+  EXPECT_EQ(ProbeOrder({4, 2}, {2, 4, 9}), (std::vector<std::int32_t>{2, 4}));
+  EXPECT_EQ(ProbeOrder({}, {1}), std::vector<std::int32_t>{});
+}
+
 }  // namespace

@@ -88,7 +88,7 @@ class ScannerWorkTest : public QObject {
                            << Cancel::Disabled;
     QTest::newRow("port discovery") << Work::Discovery << "ProbePort(3)"
                                     << "Scanner wird gesucht"
-                                    << "COM3 wird geprüft" << Cancel::None;
+                                    << "COM3 wird geprüft" << Cancel::Enabled;
     QTest::newRow("port arrival") << Work::Arrival << "ProbePort(5)"
                                   << "Scanner wird gesucht"
                                   << "COM5 wird geprüft" << Cancel::None;
@@ -175,6 +175,39 @@ class ScannerWorkTest : public QObject {
     QCOMPARE(box.caption, caption);
     QVERIFY2(box.text.startsWith(text), qPrintable(box.text));
     QVERIFY(!QFile::exists(harness_->FilePath(QStringLiteral("KVR_SCANS.LOG"))));
+  }
+
+  // A laptop's paired phones have Bluetooth ports that may keep each probe
+  // waiting: "Abbrechen" ends the search and keeps the scanners found so far.
+  void cancelEndsTheSearchForScanners() {
+    for (const std::int32_t port : {1, 5, 10}) {
+      harness_->AddPortNode(port);
+    }
+    library_.SetProbeAnswer(1, true);
+    library_.SetProbeAnswer(10, true);
+    HeldCall held(library_, "ProbePort(5)");
+    bool clicked = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+      const QWidget* shown = held.Reached() ? ShownWindow(QStringLiteral("Scanner wird gesucht")) : nullptr;
+      QPushButton* button = shown != nullptr ? CancelButton(*shown) : nullptr;
+      if (button == nullptr || clicked) {
+        return;
+      }
+      QTest::mouseClick(button, Qt::LeftButton);
+      clicked = true;
+      held.Release();
+    });
+    poll.start(20);
+
+    harness_->link->DiscoverPorts();
+    poll.stop();
+
+    QVERIFY(clicked);
+    QCOMPARE(Calls().filter(QStringLiteral("ProbePort")),
+             QStringList({"ProbePort(1)", "ProbePort(3)", "ProbePort(5)"}));
+    QCOMPARE(harness_->link->PortList(), (std::vector<std::int32_t>{1, 3}));
+    QCOMPARE(harness_->PortEntries(), QStringList({"COM1:1", "COM3:3"}));
   }
 
   // A scanner plugged in and out while the library is busy is handled once

@@ -99,7 +99,7 @@ TEST_F(CIniFileTest, FirstWriteCreatesTheFileSharedWithTheGroup) {
   ScopedUmask umask(0);
   ASSERT_TRUE(ini_.WriteString("USERNAME_INPUT", "anna"));
   ASSERT_TRUE(ini_.WriteInt("USED_PORT", -3));
-  EXPECT_EQ(ReadBytes(path_), "[GLOBAL]\nUSERNAME_INPUT=anna\nUSED_PORT=-3\n");
+  EXPECT_EQ(ReadBytes(path_), "[GLOBAL]\r\nUSERNAME_INPUT=anna\r\nUSED_PORT=-3\r\n");
   EXPECT_EQ(ModeOf(path_), 0664u);
   EXPECT_EQ(ini_.GetInt("used_port", 0), -3);
 }
@@ -214,7 +214,7 @@ TEST_P(CIniFileSymlinkTest, ALinkReadsAsMissingAndIsReplacedWithoutReadingItsTar
   ASSERT_TRUE(ini_.WriteString("A", "2"));
 
   EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path_)));
-  EXPECT_EQ(ReadBytes(path_), "[GLOBAL]\nA=2\n");
+  EXPECT_EQ(ReadBytes(path_), "[GLOBAL]\r\nA=2\r\n");
   EXPECT_EQ(std::filesystem::symlink_status(target).type(), targetType);
   if (targetType == std::filesystem::file_type::regular) {
     EXPECT_EQ(ReadBytes(target), "[GLOBAL]\nUSERNAME_INPUT=secret\n");
@@ -244,7 +244,7 @@ TEST_P(CIniFileLockLinkTest, ALinkWhereTheLockFileWasBreaksNoWrite) {
 
   ASSERT_TRUE(ini_.WriteString("A", "2"));
 
-  EXPECT_EQ(ReadBytes(path_), "[GLOBAL]\nA=2\n");
+  EXPECT_EQ(ReadBytes(path_), "[GLOBAL]\r\nA=2\r\n");
   EXPECT_EQ(std::filesystem::symlink_status(target).type(), targetType);
   if (targetType == std::filesystem::file_type::regular) {
     EXPECT_EQ(ReadBytes(target), "[GLOBAL]\nUSERNAME_INPUT=secret\n");

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -72,8 +73,9 @@ TEST_F(FileIoWindowsTest, AWriteReplacesOneLineAndKeepsEveryOtherByte) {
   CIniFile ini;
   ini.SetFileName(Utf8(settings_));
   ASSERT_TRUE(ini.WriteString("USERNAME_INPUT", "Praxis M\xC3\xBCller"));
+  // In the ANSI code page (Windows-1252 here), as the earlier version reads it.
   EXPECT_EQ(ReadBytes(settings_),
-            "; Praxis\r\n[GLOBAL]\r\nUSERNAME_INPUT=Praxis M\xC3\xBCller\r\nTIMEOUT=250\r\n");
+            "; Praxis\r\n[GLOBAL]\r\nUSERNAME_INPUT=Praxis M\xFCller\r\nTIMEOUT=250\r\n");
   EXPECT_EQ(ini.GetString("USERNAME_INPUT"), "Praxis M\xC3\xBCller");
   EXPECT_EQ(ini.GetInt("TIMEOUT", 1000), 250);
 
@@ -111,6 +113,92 @@ TEST_F(FileIoWindowsTest, AFailedSyncLeavesTheOldFile) {
   EXPECT_EQ(ReadBytes(settings_), "[GLOBAL]\r\nTIMEOUT=250\r\n");
   EXPECT_EQ(NamesIn(folder_).size(), 2u) << "the settings and the lock file";
 }
+
+// Another program (a virus scanner, a backup program) that holds the file
+// open without letting it be deleted, for the moment the replacement comes.
+class HoldingProgram {
+ public:
+  HoldingProgram(const fs::path& file, std::chrono::milliseconds hold) {
+    const std::wstring eventName = L"kvr-test-held-" + std::to_wstring(GetCurrentProcessId());
+    held_ = CreateEventW(nullptr, TRUE, FALSE, eventName.c_str());
+    wchar_t self[MAX_PATH * 4] = {};
+    GetModuleFileNameW(nullptr, self, std::size(self));
+    // Built beside the test.
+    const fs::path helper = fs::path(self).parent_path() / L"kvr-test-hold-file.exe";
+    std::wstring commandLine = L"\"" + helper.wstring() + L"\" \"" + file.wstring() + L"\" " +
+                               std::to_wstring(hold.count()) + L" " + eventName;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    started_ = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                              &startup, &process_) != 0;
+  }
+  HoldingProgram(const HoldingProgram&) = delete;
+  HoldingProgram& operator=(const HoldingProgram&) = delete;
+  ~HoldingProgram() {
+    if (started_) {
+      WaitForSingleObject(process_.hProcess, INFINITE);
+      CloseHandle(process_.hThread);
+      CloseHandle(process_.hProcess);
+    }
+    CloseHandle(held_);
+  }
+
+  // Whether it has the file open, waiting at most ten seconds for that.
+  bool Holds() const { return started_ && WaitForSingleObject(held_, 10000) == WAIT_OBJECT_0; }
+  // Its exit code once it has let go.
+  DWORD ExitCode() const {
+    DWORD code = 1;
+    WaitForSingleObject(process_.hProcess, INFINITE);
+    GetExitCodeProcess(process_.hProcess, &code);
+    return code;
+  }
+
+ private:
+  HANDLE held_ = nullptr;
+  PROCESS_INFORMATION process_{};
+  bool started_ = false;
+};
+
+struct HeldWrite {
+  const char* name;
+  // Replaces the file with one that holds "USERNAME_INPUT=anna".
+  std::function<bool(const std::string& path)> write;
+};
+
+void PrintTo(const HeldWrite& row, std::ostream* out) { *out << row.name; }
+
+class HeldFileTest : public FileIoWindowsTest, public testing::WithParamInterface<HeldWrite> {};
+
+// The replacement waits for the other program to let go, and the change is
+// on the disk afterwards. A plain rename meanwhile fails: the test shows the
+// fault it guards against.
+TEST_P(HeldFileTest, AChangeWaitsForTheOtherProgramAndReachesTheDisk) {
+  WriteBytes(settings_, "[GLOBAL]\r\nUSERNAME_INPUT=bert\r\n");
+  const fs::path other = folder_ / L"other.ini";
+  WriteBytes(other, "x");
+  const HoldingProgram holder(settings_, 500ms);
+  ASSERT_TRUE(holder.Holds());
+  EXPECT_FALSE(MoveFileExW(other.c_str(), settings_.c_str(), MOVEFILE_REPLACE_EXISTING));
+
+  EXPECT_TRUE(GetParam().write(Utf8(settings_)));
+
+  EXPECT_EQ(holder.ExitCode(), 0u);
+  EXPECT_EQ(ReadBytes(settings_), "[GLOBAL]\r\nUSERNAME_INPUT=anna\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, HeldFileTest,
+                         testing::Values(HeldWrite{"SettingsFile",
+                                                   [](const std::string& path) {
+                                                     CIniFile ini;
+                                                     ini.SetFileName(path);
+                                                     return ini.WriteString("USERNAME_INPUT", "anna");
+                                                   }},
+                                         HeldWrite{"PrivateFile",
+                                                   [](const std::string& path) {
+                                                     return fileio::ReplacePrivateFile(
+                                                         path, "[GLOBAL]\r\nUSERNAME_INPUT=anna\r\n");
+                                                   }}),
+                         [](const testing::TestParamInfo<HeldWrite>& info) { return info.param.name; });
 
 TEST_F(FileIoWindowsTest, AHeldLockIsWaitedForABoundedTime) {
   const fileio::FolderLock held(folder_);

@@ -83,7 +83,8 @@ TEST_P(IniWriteTest, ChangesOnlyTheKeysLine) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, IniWriteTest,
     testing::Values(
-        WriteCase{"NewText", "", "A", "1", "[GLOBAL]\nA=1\n"},
+        WriteCase{"NewTextGetsCrLf", "", "A", "1", "[GLOBAL]\r\nA=1\r\n"},
+        WriteCase{"OneLineWithoutEndGetsCrLf", "[X]", "A", "1", "[X]\r\n[GLOBAL]\r\nA=1\r\n"},
         WriteCase{"ReplaceInPlaceCrLf", "; note\r\n[GLOBAL]\r\nA=1\r\nB=2\r\n[X]\r\nA=9\r\n", "A", "new",
                   "; note\r\n[GLOBAL]\r\nA=new\r\nB=2\r\n[X]\r\nA=9\r\n"},
         WriteCase{"ReplaceKeepsKeySpelling", "[global]\n  user = old  \nz=1\n", "USER", "x",

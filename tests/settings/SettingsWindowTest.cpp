@@ -157,6 +157,56 @@ class SettingsWindowTest : public QObject {
     QCOMPARE(deleteCart(*dialog, PromptAnswer::No), deleted);
   }
 
+  // An earlier version wrote the file through the Windows profile functions,
+  // in the ANSI code page: umlauts in the user name, the clear-text password,
+  // CA_BUNDLE and SAVE_FILE_PATH are single bytes there. The password is
+  // taken and kept protected as it was typed, and the login sends it.
+  void aSettingsFileOfTheEarlierVersionKeepsItsUmlauts() {
+    TestHttpsServer server;
+    server.Answer("POST", "/store-api/account/login", {200, R"({"contextToken":"T"})"});
+    server.Answer("DELETE", "/store-api/checkout/cart", {204});
+    const QString bundleFolder = Path(QStringLiteral("Zertifikate für Jürgen"));
+    const QString saveFolder = Path(QStringLiteral("Bestellungen Jörg"));
+    QVERIFY(QDir().mkpath(bundleFolder) && QDir().mkpath(saveFolder));
+    QVERIFY(QFile::copy(QString::fromStdString(server.CaFile()), bundleFolder + QStringLiteral("/ca.pem")));
+    QVERIFY(QFile::link(QStringLiteral("/dev/null"), Path(QStringLiteral("dev/ttyACM0"))));
+    scanner_.SetProbeAnswer(201, true);
+    scanner_.SetRecords({ScriptedScannerLibrary::Record::Text("7654321")});
+    const auto windows1252 = [](const QString& text) {
+      QByteArray bytes;
+      for (const QChar c : text) {
+        bytes.append(c == QChar(0x20AC) ? '\x80' : static_cast<char>(c.unicode()));
+      }
+      return bytes;
+    };
+    const QString userName = QStringLiteral("jürgen.müller@praxis.example");
+    const QString password = QStringLiteral("Grüße-€-2026");
+    QVERIFY(QDir().mkpath(QFileInfo(QString::fromStdString(SettingsFile())).path()));
+    QFile file(QString::fromStdString(SettingsFile()));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[GLOBAL]\r\nUSERNAME_INPUT=" + windows1252(userName) +
+               "\r\nPASSWORD_INPUT=" + windows1252(password) +
+               "\r\nREST_API_BASKET_URL=" + QByteArray::fromStdString(server.BaseAddress()) +
+               "\r\nCONFIG_APP_KEY=SWSCTESTKEY\r\nCA_BUNDLE=" + windows1252(bundleFolder) +
+               "/ca.pem\r\nSAVEFILE=1\r\nSAVE_FILE_PATH=" + windows1252(saveFolder) + "/#SERIAL#.txt\r\n");
+    file.close();
+
+    auto dialog = StartDialog();
+
+    QCOMPARE(Field(*dialog, control_id::kUserName)->text(), userName);
+    QCOMPARE(Field(*dialog, control_id::kPassword)->text(), password);
+    QCOMPARE(QString::fromStdString(ProtectorOf(QStringLiteral("anna")).Unprotect(StoredPassword())),
+             password);
+    prompts_.QueueAnswer(PromptAnswer::Yes);
+    qobject_cast<QPushButton*>(dialog->Control(control_id::kDeleteCart))->click();
+    QCOMPARE(prompts_.Shown().back().caption, QStringLiteral("Warenkorb erfolgreich gelöscht!"));
+    QCOMPARE(QString::fromStdString(server.Requests().front().body),
+             QStringLiteral(R"({"password":"%1","username":"%2"})").arg(password, userName));
+    prompts_.QueueSaveFileName(std::nullopt);
+    qobject_cast<QPushButton*>(dialog->Control(control_id::kReadScanner))->click();
+    QCOMPARE(prompts_.SaveDialogFolders(), QStringList{saveFolder});
+  }
+
   void lineBreaksNeverEnterASettingsField_data() {
     QTest::addColumn<int>("id");
     QTest::addColumn<bool>("pasted");  // else committed by an input method, as typed text arrives

@@ -119,7 +119,7 @@ class CartDeletionTest : public QObject {
     QTest::newRow("transport failure")
         << 0 << QByteArray() << true
         << Lines({QStringLiteral("Step 5: checking response from webshop [error]:"),
-                  QStringLiteral("Server returned nothing (no headers, no data)")})
+                  QStringLiteral("Server returned nothing (no headers, no data) (Empty reply from server)")})
         << false << QStringLiteral("Die Verbindung zum Webshop ist abgebrochen.");
   }
 

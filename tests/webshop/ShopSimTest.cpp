@@ -1,10 +1,7 @@
 #include <HttpExchange.h>
+#include <SpawnedProgram.h>
 #include <TransferLibrary.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -26,48 +23,14 @@ constexpr char kLineItem[] = "/store-api/checkout/cart/line-item";
 // kvr-shop-sim as a child process, stopped with SIGTERM at the end.
 class ShopSim {
  public:
-  explicit ShopSim(std::vector<std::string> options) {
-    std::string folder = (std::filesystem::temp_directory_path() / "kvr-shop-sim-test-XXXXXX").string();
-    if (mkdtemp(folder.data()) == nullptr) {
-      throw std::runtime_error("no temporary folder");
-    }
-    folder_ = folder;
-    options.insert(options.begin(), {KVR_BIN_DIR "/kvr-shop-sim", "--cert-dir", (folder_ / "certs").string(),
-                                     "--request-log", RequestLogPath()});
-    std::vector<char*> argv;
-    for (std::string& option : options) {
-      argv.push_back(option.data());
-    }
-    argv.push_back(nullptr);
-
-    int output[2];
-    if (pipe(output) != 0) {
-      throw std::runtime_error("no pipe");
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, output[0]);
-    const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(output[1]);
-    output_ = output[0];
-    if (spawned != 0) {
-      pid_ = -1;
-      throw std::runtime_error("cannot start kvr-shop-sim");
-    }
-    caFile_ = ReadLine();
-    address_ = ReadLine();
+  explicit ShopSim(std::vector<std::string> options) : folder_(NewFolder()), program_(Arguments(options)) {
+    caFile_ = program_.ReadLine();
+    address_ = program_.ReadLine();
   }
 
   ~ShopSim() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "kvr-shop-sim ended with " << status;
-    }
-    close(output_);
+    const int status = program_.Stop();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "kvr-shop-sim ended with " << status;
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
   }
@@ -77,35 +40,22 @@ class ShopSim {
   std::string RequestLogPath() const { return (folder_ / "requests.jsonl").string(); }
 
  private:
-  // One line of the child's output, waiting at most half a minute for it.
-  std::string ReadLine() {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    std::string line;
-    for (;;) {
-      const std::size_t end = pending_.find('\n');
-      if (end != std::string::npos) {
-        line = pending_.substr(0, end);
-        pending_.erase(0, end + 1);
-        return line;
-      }
-      pollfd ready{output_, POLLIN, 0};
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      char buffer[256];
-      const ssize_t read = left.count() > 0 && poll(&ready, 1, static_cast<int>(left.count())) == 1
-                               ? ::read(output_, buffer, sizeof buffer)
-                               : 0;
-      if (read <= 0) {
-        throw std::runtime_error("kvr-shop-sim printed no line");
-      }
-      pending_.append(buffer, static_cast<std::size_t>(read));
+  static std::filesystem::path NewFolder() {
+    std::string folder = (std::filesystem::temp_directory_path() / "kvr-shop-sim-test-XXXXXX").string();
+    if (mkdtemp(folder.data()) == nullptr) {
+      throw std::runtime_error("no temporary folder");
     }
+    return folder;
+  }
+
+  std::vector<std::string> Arguments(std::vector<std::string> options) const {
+    options.insert(options.begin(), {KVR_BIN_DIR "/kvr-shop-sim", "--cert-dir", (folder_ / "certs").string(),
+                                     "--request-log", RequestLogPath()});
+    return options;
   }
 
   std::filesystem::path folder_;
-  pid_t pid_ = -1;
-  int output_ = -1;
-  std::string pending_;
+  SpawnedProgram program_;
   std::string caFile_;
   std::string address_;
 };

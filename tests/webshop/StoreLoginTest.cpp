@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QTemporaryDir>
 #include <QTest>
 #include <iostream>
 #include <sstream>
@@ -13,7 +14,7 @@
 
 Q_DECLARE_METATYPE(LoginWording)
 
-enum class ShopFault { UntrustedCertificate, UnknownHost, RefusedConnection };
+enum class ShopFault { UntrustedCertificate, UntrustedByTheBundle, UnknownHost, RefusedConnection };
 Q_DECLARE_METATYPE(ShopFault)
 
 namespace {
@@ -371,10 +372,13 @@ class StoreLoginTest : public QObject {
   void aTransportFailureLogsTheWordingsLineAndShowsWhatFailed_data() {
     QTest::addColumn<LoginWording>("wording");
     QTest::addColumn<QString>("line");
+    // The line ends with the transfer library's words.
     QTest::newRow("cart deletion") << LoginWording::CartDeletion
-                                   << QStringLiteral("Step 2: checking auth response [error]");
+                                   << QStringLiteral(
+                                          "Step 2: checking auth response [error] (Empty reply from server)");
     QTest::newRow("cart upload") << LoginWording::CartUpload
-                                 << QStringLiteral("Step 2: checking response [error]");
+                                 << QStringLiteral(
+                                        "Step 2: checking response [error] (Empty reply from server)");
   }
 
   void aTransportFailureLogsTheWordingsLineAndShowsWhatFailed() {
@@ -403,8 +407,9 @@ class StoreLoginTest : public QObject {
     QTest::addColumn<LoginWording>("wording");
     QTest::addColumn<QString>("scheme");
     QTest::addColumn<QString>("line");
-    const QString upload = QStringLiteral("Step 2: checking response [error]");
-    const QString deletion = QStringLiteral("Step 2: checking auth response [error]");
+    const QString refusal = QStringLiteral(" (Protocol \"http\" not supported or disabled in libcurl)");
+    const QString upload = QStringLiteral("Step 2: checking response [error]") + refusal;
+    const QString deletion = QStringLiteral("Step 2: checking auth response [error]") + refusal;
     QTest::newRow("http, cart upload") << LoginWording::CartUpload << QStringLiteral("http://") << upload;
     QTest::newRow("http, cart deletion")
         << LoginWording::CartDeletion << QStringLiteral("http://") << deletion;
@@ -443,20 +448,27 @@ class StoreLoginTest : public QObject {
 
   void aFailureBeforeAnyAnswerNamesItsCause_data() {
     QTest::addColumn<ShopFault>("fault");
+    // In the transfer library's words at the end of the log.
+    QTest::addColumn<QString>("words");
     QTest::addColumn<QString>("sentence");  // {shop}: the shop address field's text
     QTest::newRow("untrusted certificate")
-        << ShopFault::UntrustedCertificate
+        << ShopFault::UntrustedCertificate << QStringLiteral("certificate")
         << QStringLiteral(
                "Dem Zertifikat des Webshops {shop} wird nicht vertraut; Ihr Händler oder Administrator kann "
                "mit "
                "der Einstellung CA_BUNDLE ein vertrauenswürdiges Stammzertifikat angeben.");
+    QTest::newRow("untrusted by the system's roots and the bundle")
+        << ShopFault::UntrustedByTheBundle << QStringLiteral("certificate")
+        << QStringLiteral(
+               "Dem Zertifikat des Webshops {shop} wird nicht vertraut: weder die Stammzertifikate "
+               "des Systems noch die der Datei {bundle} (Einstellung CA_BUNDLE) bestätigen es.");
     QTest::newRow("name that does not resolve")
-        << ShopFault::UnknownHost
+        << ShopFault::UnknownHost << QStringLiteral("shop.kvr-companion.invalid")
         << QStringLiteral(
                "Der Name shop.kvr-companion.invalid aus der Webshop-URL lässt sich nicht auflösen; bitte "
                "prüfen Sie die Webshop-URL und die Internetverbindung.");
     QTest::newRow("refused connection")
-        << ShopFault::RefusedConnection
+        << ShopFault::RefusedConnection << QStringLiteral("127.0.0.1")
         << QStringLiteral(
                "Der Webshop {shop} hat die Verbindung abgelehnt; bitte prüfen Sie die Webshop-URL oder "
                "versuchen Sie es später noch einmal.");
@@ -464,14 +476,19 @@ class StoreLoginTest : public QObject {
 
   void aFailureBeforeAnyAnswerNamesItsCause() {
     QFETCH(ShopFault, fault);
+    QFETCH(QString, words);
     QFETCH(QString, sentence);
     TestHttpsServer server;
     server.Answer("POST", kLoginTarget, {200, R"({"contextToken":"abc"})"});
     ShopWindow window(server);
+    const TestHttpsServer otherShop;
     switch (fault) {
       case ShopFault::UntrustedCertificate:
         // The platform's roots know nothing of the test server's authority.
         window.form.caBundle.clear();
+        break;
+      case ShopFault::UntrustedByTheBundle:
+        window.form.caBundle = otherShop.CaFile();
         break;
       case ShopFault::UnknownHost:
         window.shopAddress->setText(QStringLiteral("https://shop.kvr-companion.invalid"));
@@ -485,10 +502,49 @@ class StoreLoginTest : public QObject {
 
     QVERIFY(!run.context);
     QVERIFY(server.Requests().empty());
-    QVERIFY(run.log.endsWith(QStringLiteral("\r\nStep 2: checking response [error]")));
+    const QString lastLine = run.log.section(QStringLiteral("\r\n"), -1);
+    QVERIFY2(lastLine.startsWith(QStringLiteral("Step 2: checking response [error] (")) &&
+                 lastLine.contains(words) && lastLine.endsWith(QLatin1Char(')')),
+             qPrintable(lastLine));
     QCOMPARE(prompts.Shown().size(), 1u);
     VerifyFailureNotice(prompts.Shown().front(), LoginWording::CartUpload,
-                        sentence.replace(QStringLiteral("{shop}"), window.shopAddress->text()));
+                        sentence.replace(QStringLiteral("{shop}"), window.shopAddress->text())
+                            .replace(QStringLiteral("{bundle}"), QString::fromStdString(otherShop.CaFile())));
+  }
+
+  // A CA_BUNDLE that cannot be read is no shop out of reach: nothing is sent,
+  // and the box names the file.
+  void anUnreadableBundleSendsNothingAndSaysSo_data() {
+    QTest::addColumn<LoginWording>("wording");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("cart upload") << LoginWording::CartUpload
+                                 << QStringLiteral("Step 2: checking response [error]");
+    QTest::newRow("cart deletion") << LoginWording::CartDeletion
+                                   << QStringLiteral("Step 2: checking auth response [error]");
+  }
+
+  void anUnreadableBundleSendsNothingAndSaysSo() {
+    QFETCH(LoginWording, wording);
+    QFETCH(QString, line);
+    TestHttpsServer server;
+    server.Answer("POST", kLoginTarget, {200, R"({"contextToken":"t"})"});
+    ShopWindow window(server);
+    const QTemporaryDir folder;
+    const QString bundle = folder.filePath(QStringLiteral("Zertifikate für Jürgen/ca.pem"));
+    window.form.caBundle = bundle.toStdString();
+
+    const Run run = Login(window, wording);
+
+    QVERIFY(!run.context);
+    QVERIFY(server.Requests().empty());
+    QCOMPARE(run.log.section(QStringLiteral("\r\n"), -1),
+             line + QStringLiteral(" (CA_BUNDLE file cannot be read: %1)").arg(bundle));
+    QCOMPARE(prompts.Shown().size(), 1u);
+    VerifyFailureNotice(
+        prompts.Shown().front(), wording,
+        QStringLiteral("Die Zertifikatsdatei %1 aus der Einstellung CA_BUNDLE kann nicht gelesen "
+                       "werden. Es wurde nichts an den Webshop gesendet.")
+            .arg(bundle));
   }
 
   void theAddressIsTheFieldTextAndThePath_data() {

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The whole Windows program under Wine, as a practice uses it: the simulated
-# KVR-7100 on a Wine COM port, the local shop over HTTPS with its certificate
-# trusted through CA_BUNDLE, and a person's keys. The window lists the scans;
-# "Artikel in den Warenkorb legen", answered with "Ja", puts them into the
-# cart, and the scanner is empty afterwards with the block in the journal.
+# KVR-7100 on a Wine COM port, the local shop over HTTPS with its authority
+# trusted by Windows itself (the prefix's machine Root store, CA_BUNDLE
+# empty), a settings file of the earlier version in Windows-1252 with the
+# password in clear text and umlauts in it and in the user name, and a
+# person's keys. The window lists the scans; "Artikel in den Warenkorb
+# legen", answered with "Ja", puts them into the cart, and the scanner is
+# empty afterwards with the block in the journal.
 # The scanner library runs in the bridge's process, not in the program's.
 #
 #   tests/wine/program-upload.sh WINDOWS_BUILD NATIVE_BUILD
@@ -16,6 +19,7 @@ set -euo pipefail
 
 windows_build=$(realpath "$1")
 native_build=$(realpath "$2")
+source "$(dirname "$0")/proxy-settings.sh"
 
 if [ -z "${DISPLAY:-}" ]; then
   # -noreset: a server that resets when its last client leaves refuses the
@@ -83,6 +87,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$wine_loader" "$windows_build/bin/kvr-wine-com-port.exe" COM3 >>"$work/wineboot.out" 2>&1
   "$wineserver" -w
 fi
+# A direct connection, without automatic detection of a proxy.
+set_proxy_settings "$wine_loader" "$work" "" ""
 # The settings, the journal and the account's last shop start anew.
 programdata="$WINEPREFIX/drive_c/ProgramData"
 rm -rf "$programdata/veldmark" "$WINEPREFIX"/drive_c/users/*/AppData/Local/veldmark
@@ -116,8 +122,10 @@ wait_for 10 "the scanner simulator" test -e "$work/ttyS2"
 ln -sfn "$work/ttyS2" "$WINEPREFIX/dosdevices/com3"
 
 access_key=SWSCDEMOSHOPKEY0123456789A
+user='jürgen.müller@lumadent.example'
+password='Zahn-Grüße-€-2026'
 "$native_build/bin/kvr-shop-sim" --access-key "$access_key" \
-  --customer praxis@lumadent.example --password 'Zahn-Demo-2026' \
+  --customer "$user" --password "$password" \
   --articles 4001234,4005678 --cert-dir "$work/shop" \
   --request-log "$work/shop-requests.jsonl" >"$work/shop.out" 2>&1 &
 pids+=($!)
@@ -128,14 +136,16 @@ ca_file=$(sed -n 1p "$work/shop.out")
 # By name: Windows' TLS in this libcurl matches the host against the
 # certificate's DNS names only, never its IP addresses.
 shop_address=$(sed -n 2p "$work/shop.out" | sed 's#//127\.0\.0\.1:#//localhost:#')
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+"$wine_loader" "$windows_build/bin/kvr-wine-root-ca.exe" "$(windows_path "$ca_file")" >>"$work/wineboot.out" 2>&1 ||
+  fail "the shop's authority did not go into the prefix's Root store"
 
-# The password stands in clear text, as an earlier version wrote it; the
+# The settings of the earlier version: the profile functions wrote every
+# umlaut as one byte of Windows-1252, and the password in clear text; the
 # program keeps it protected from its first start on.
 settings_dir="$programdata/veldmark/KVR Companion Application"
 mkdir -p "$settings_dir"
-printf '[GLOBAL]\r\nUSERNAME_INPUT=praxis@lumadent.example\r\nPASSWORD_INPUT=Zahn-Demo-2026\r\nREST_API_BASKET_URL=%s/\r\nCONFIG_APP_KEY=%s\r\nCA_BUNDLE=%s\r\nUSED_PORT=3\r\nTIMEOUT=1000\r\n' \
-  "$shop_address" "$access_key" "$(windows_path "$ca_file")" >"$settings_dir/KVR_APPL.INI"
+printf '[GLOBAL]\r\nUSERNAME_INPUT=%s\r\nPASSWORD_INPUT=%s\r\nREST_API_BASKET_URL=%s/\r\nCONFIG_APP_KEY=%s\r\nCA_BUNDLE=\r\nUSED_PORT=3\r\nTIMEOUT=1000\r\n' \
+  "$user" "$password" "$shop_address" "$access_key" | iconv -f UTF-8 -t WINDOWS-1252 >"$settings_dir/KVR_APPL.INI"
 
 (cd "$windows_build/bin" && exec "$wine_loader" kvr-companion.exe) >"$work/program.out" 2>&1 &
 program_pid=$!
@@ -201,7 +211,7 @@ expected_items='{\"items\":[{\"quantity\":2,\"sku\":\"4001234\",\"type\":\"produ
 grep -F "/store-api/checkout/cart/line-item" "$work/shop-requests.jsonl" | grep -qF "\"body\":\"$expected_items\"" ||
   fail "the shop did not receive the three line items"
 grep -q 'checkout' "$work/browser-pages" 2>/dev/null || fail "the checkout page was not opened"
-grep -q 'PASSWORD_INPUT=Zahn-Demo-2026' "$settings_dir/KVR_APPL.INI" &&
+grep -qa 'PASSWORD_INPUT=Zahn' "$settings_dir/KVR_APPL.INI" &&
   fail "the password is still in clear text in the settings file"
 grep -q 'PASSWORD_INPUT=.' "$settings_dir/KVR_APPL.INI" || fail "the password was not kept"
 

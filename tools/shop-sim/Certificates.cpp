@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <openssl/bn.h>
+#include <openssl/ec.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -27,8 +28,11 @@ using Certificate = std::unique_ptr<X509, Deleter<X509_free>>;
 using Extension = std::unique_ptr<X509_EXTENSION, Deleter<X509_EXTENSION_free>>;
 using Number = std::unique_ptr<BIGNUM, Deleter<BN_free>>;
 using Bio = std::unique_ptr<BIO, Deleter<BIO_free_all>>;
+using Signature = std::unique_ptr<ECDSA_SIG, Deleter<ECDSA_SIG_free>>;
 
 constexpr long kValidSeconds = 10L * 365 * 24 * 60 * 60;
+// The bytes of each of the two numbers of a P-256 signature.
+constexpr int kSignatureNumberBytes = 32;
 
 void Check(bool ok, const char* step) {
   if (!ok) {
@@ -104,6 +108,32 @@ void WritePrivateKey(const std::filesystem::path& path, EVP_PKEY* key) {
         "writing the key");
 }
 
+// Whether both numbers of the certificate's ECDSA signature fill their 32
+// bytes. Wine's certificate checks (8.0) reject a signature with a shorter
+// one, about one signature in 128; Windows takes it. A chain with such a
+// signature made a run of the program under Wine fail now and then.
+bool HasFullLengthSignature(const X509* certificate) {
+  const ASN1_BIT_STRING* bits = nullptr;
+  X509_get0_signature(&bits, nullptr, certificate);
+  const unsigned char* der = bits->data;
+  const Signature signature(d2i_ECDSA_SIG(nullptr, &der, bits->length));
+  if (signature == nullptr) {
+    return false;
+  }
+  const BIGNUM* r = nullptr;
+  const BIGNUM* s = nullptr;
+  ECDSA_SIG_get0(signature.get(), &r, &s);
+  return BN_num_bytes(r) == kSignatureNumberBytes && BN_num_bytes(s) == kSignatureNumberBytes;
+}
+
+// ECDSA signs with a fresh random number each time, so signing again gives
+// other numbers.
+void Sign(X509* certificate, EVP_PKEY* key, const char* step) {
+  do {
+    Check(X509_sign(certificate, key, EVP_sha256()) > 0, step);
+  } while (!HasFullLengthSignature(certificate));
+}
+
 }  // namespace
 
 CertificateFiles MakeCertificates(const std::filesystem::path& folder,
@@ -115,7 +145,7 @@ CertificateFiles MakeCertificates(const std::filesystem::path& folder,
   AddExtension(authority.get(), authority.get(), NID_basic_constraints, "critical,CA:TRUE");
   AddExtension(authority.get(), authority.get(), NID_key_usage, "critical,keyCertSign,cRLSign");
   AddExtension(authority.get(), authority.get(), NID_subject_key_identifier, "hash");
-  Check(X509_sign(authority.get(), authorityKey.get(), EVP_sha256()) > 0, "signing the authority");
+  Sign(authority.get(), authorityKey.get(), "signing the authority");
 
   const Key serverKey = NewKey();
   const Certificate server = NewCertificate(serverKey.get(), names.front().c_str());
@@ -126,7 +156,7 @@ CertificateFiles MakeCertificates(const std::filesystem::path& folder,
   AddExtension(server.get(), authority.get(), NID_subject_key_identifier, "hash");
   AddExtension(server.get(), authority.get(), NID_authority_key_identifier, "keyid:always");
   AddExtension(server.get(), authority.get(), NID_subject_alt_name, SubjectAltNames(names));
-  Check(X509_sign(server.get(), authorityKey.get(), EVP_sha256()) > 0, "signing the server certificate");
+  Sign(server.get(), authorityKey.get(), "signing the server certificate");
 
   CertificateFiles files{folder / "ca.pem", folder / "server.pem", folder / "server.key"};
   WriteCertificate(files.authority, authority.get());
