@@ -1,4 +1,4 @@
-# The installation: the program and its scanner library under one folder
+# The installation: the program, its scanner bridge and library under one folder
 # (default /opt/kvr-companion), a menu entry and an icon where desktops look
 # for them, and the shared settings folder opened to group "users" the way
 # the Windows installer prepares it. The package takes the component
@@ -6,27 +6,10 @@
 set(KVR_DESKTOP_DATA_DIR "/usr/local/share" CACHE PATH "Where the menu entry and the icon go")
 set(KVR_SHARED_DATA_DIR "/var/lib" CACHE PATH "The machine's shared application-data folder")
 
-install(TARGETS kvr-companion RUNTIME DESTINATION bin COMPONENT program)
+install(TARGETS kvr-companion kvr-scanner-bridge RUNTIME DESTINATION bin COMPONENT program)
 install(TARGETS vtx5 LIBRARY DESTINATION lib COMPONENT program)
 
-# The dealer's defaults are no part of the program: an installation for a
-# dealer supplies them beside the executable.
-set(KVR_DEFAULT_ACCESS_KEY "" CACHE STRING "Default store API access key written to installation.ini")
-set(KVR_SHOP_ADDRESS "" CACHE STRING "Default shop address (https://...) written to installation.ini")
-set(installation_defaults "")
-if(KVR_DEFAULT_ACCESS_KEY)
-  string(APPEND installation_defaults "CONFIG_APP_KEY=${KVR_DEFAULT_ACCESS_KEY}\n")
-endif()
-if(KVR_SHOP_ADDRESS)
-  string(APPEND installation_defaults "REST_API_BASKET_URL=${KVR_SHOP_ADDRESS}\n")
-endif()
-if(installation_defaults)
-  set(installation_ini "[GLOBAL]\n${installation_defaults}")
-  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/installation.ini CONTENT "@installation_ini@" @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/installation.ini DESTINATION bin COMPONENT program)
-else()
-  file(REMOVE ${PROJECT_BINARY_DIR}/installation.ini)
-endif()
+kvr_install_installation_defaults(bin UNIX)
 
 # The menu entry is made when installing, so that its Exec line names the
 # prefix actually used (cmake --install --prefix, the package's).

@@ -4,8 +4,10 @@
 
 #include "CKVR7100_DEMOApp.h"
 #include "CommandLine.h"
+#include "LibrarySearch.h"
 
 int main(int argc, char* argv[]) {
+  RestrictLibrarySearch();
   const std::vector<std::string> arguments = ProgramArguments(argc, argv);
   if (const std::optional<CommandLineAnswer> answer = AnswerCommandLine(arguments)) {
     ShowCommandLineAnswer(*answer);

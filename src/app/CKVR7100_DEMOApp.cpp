@@ -10,6 +10,7 @@ bool CKVR7100_DEMOApp::InitInstance() {
   const LoadedScannerLibrary scanner = LoadScannerLibrary(ProgramFolder());
   DialogServices services;
   services.scannerLibrary = scanner.library.get();
+  services.scannerLibraryWatch = scanner.watch;
   services.scannerLibraryNotice = scanner.notice;
   CKVR7100_DEMODlg dialog(services);
   dialog.DoModal();

@@ -27,11 +27,13 @@
 #include "QtBackgroundWork.h"
 #include "QtUserPrompts.h"
 #include "ScannerLibrary.h"
+#include "ScannerLibraryWatch.h"
 #include "ScannerLink.h"
 #include "SerialPortWatcher.h"
 #include "SettingsKeys.h"
 #include "SettingsLocation.h"
 #include "SystemDesktop.h"
+#include "WatchedScannerWork.h"
 
 namespace {
 
@@ -75,7 +77,12 @@ CKVR7100_DEMODlg::CKVR7100_DEMODlg(DialogServices services, QWidget* parent)
   ConnectHandlers();
 }
 
-CKVR7100_DEMODlg::~CKVR7100_DEMODlg() = default;
+CKVR7100_DEMODlg::~CKVR7100_DEMODlg() {
+  // The library may outlive the window: nothing more reaches its boxes.
+  if (services_.scannerLibraryWatch != nullptr) {
+    services_.scannerLibraryWatch->ReportTo({}, {});
+  }
+}
 
 void CKVR7100_DEMODlg::CreateControls() {
   const DialogUnits units(font());
@@ -216,7 +223,15 @@ void CKVR7100_DEMODlg::StartScannerLink(const CIniFile& ini, bool autoOpen) {
       ControlAs<QPushButton>(control_id::kReadScanner),
       ControlAs<QPushButton>(control_id::kClearScanner),
   };
-  scannerLink_ = std::make_unique<ScannerLink>(library, *services_.prompts, *services_.work, scannerControls,
+  BackgroundWork* work = services_.work;
+  if (ScannerLibraryWatch* watch = services_.scannerLibraryWatch) {
+    auto* log = ControlAs<QPlainTextEdit>(control_id::kActivityLog);
+    watch->ReportTo([this](const Prompt& box) { services_.prompts->Ask(box); },
+                    [log](const QString& line) { log->appendPlainText(line); });
+    scannerWork_ = std::make_unique<WatchedScannerWork>(*services_.work, *watch);
+    work = scannerWork_.get();
+  }
+  scannerLink_ = std::make_unique<ScannerLink>(library, *services_.prompts, *work, scannerControls,
                                                m_strIniPath, programFolder_);
   scannerLink_->SetSaveFlag(saveFile_);
 

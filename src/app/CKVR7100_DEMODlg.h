@@ -20,6 +20,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class ScannerLibrary;
+class ScannerLibraryWatch;
 class ScannerLink;
 class SerialPortWatcher;
 
@@ -27,6 +28,9 @@ class SerialPortWatcher;
 // program leaves prompts, desktop and work empty to get the real ones.
 struct DialogServices {
   ScannerLibrary* scannerLibrary = nullptr;
+  // Set when the scanner library runs apart from the window: it watches the
+  // scanner link's tasks and reports its hangs, crashes and bitness.
+  ScannerLibraryWatch* scannerLibraryWatch = nullptr;
   UserPrompts* prompts = nullptr;
   Desktop* desktop = nullptr;
   BackgroundWork* work = nullptr;
@@ -80,6 +84,7 @@ class CKVR7100_DEMODlg final : public QDialog {
   std::unique_ptr<UserPrompts> ownPrompts_;
   std::unique_ptr<Desktop> ownDesktop_;
   std::unique_ptr<BackgroundWork> ownWork_;
+  std::unique_ptr<BackgroundWork> scannerWork_;
   std::unique_ptr<PasswordProtector> passwordProtector_;
   QWidget* controlsPane_ = nullptr;
   std::map<int, QWidget*> controls_;

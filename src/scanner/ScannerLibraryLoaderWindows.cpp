@@ -1,101 +1,29 @@
 #include <WideText.h>
-#include <windows.h>
 
 #include <QDir>
 #include <QStringList>
 #include <algorithm>
-#include <memory>
+#include <fstream>
+#include <iterator>
+#include <system_error>
 #include <vector>
 
 #include "AbsentScannerLibrary.h"
+#include "BridgeScannerLibrary.h"
+#include "PeImage.h"
 #include "ScannerLibraryLoader.h"
-#include "Vtx5Ordinals.h"
+#include "ScannerLibraryNotices.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr wchar_t kLibraryFile[] = L"VTX5.dll";
+constexpr wchar_t kBridge64[] = L"kvr-scanner-bridge.exe";
+constexpr wchar_t kBridge32[] = L"kvr-scanner-bridge-i686.exe";
 
-using IntOfNothing = std::int32_t(VTX5_CALL*)();
-using IntOfInt = std::int32_t(VTX5_CALL*)(std::int32_t);
-using IntOfBuffer = std::int32_t(VTX5_CALL*)(std::uint8_t*);
-using IntOfSizedBuffer = std::int32_t(VTX5_CALL*)(std::uint8_t*, std::int32_t);
-using IntOfRecordRequest = std::int32_t(VTX5_CALL*)(std::uint8_t*, std::int32_t, std::int32_t);
-
-struct ModuleRelease {
-  void operator()(HMODULE module) const { FreeLibrary(module); }
-};
-using Module = std::unique_ptr<std::remove_pointer_t<HMODULE>, ModuleRelease>;
-
-struct Operations {
-  IntOfInt probePort = nullptr;
-  IntOfInt configureLink = nullptr;
-  IntOfInt setTimeout = nullptr;
-  IntOfInt openPort = nullptr;
-  IntOfInt closePort = nullptr;
-  IntOfNothing countStoredBarcodes = nullptr;
-  IntOfBuffer queryDeviceStatus = nullptr;
-  IntOfSizedBuffer readDeviceIdentity = nullptr;
-  IntOfNothing queryTextMode = nullptr;
-  IntOfNothing queryTrailerMode = nullptr;
-  IntOfRecordRequest readBarcodeRecord = nullptr;
-  IntOfNothing clearStoredBarcodes = nullptr;
-};
-
-// The maker's library, its operations found by ordinal.
-class Vtx5DllLibrary final : public ScannerLibrary {
- public:
-  Vtx5DllLibrary(Module module, const Operations& operations)
-      : module_(std::move(module)), operations_(operations) {}
-
-  bool ProbePort(std::int32_t port) override { return operations_.probePort(port) != 0; }
-  std::int32_t ConfigureLink(std::int32_t mode) override { return operations_.configureLink(mode); }
-  std::int32_t SetTimeout(std::int32_t milliseconds) override { return operations_.setTimeout(milliseconds); }
-  std::int32_t OpenPort(std::int32_t port) override { return operations_.openPort(port); }
-  std::int32_t ClosePort(std::int32_t port) override { return operations_.closePort(port); }
-  std::int32_t CountStoredBarcodes() override { return operations_.countStoredBarcodes(); }
-  std::int32_t QueryDeviceStatus(std::uint8_t* status) override {
-    return operations_.queryDeviceStatus(status);
-  }
-  std::int32_t ReadDeviceIdentity(std::uint8_t* identity, std::int32_t size) override {
-    return operations_.readDeviceIdentity(identity, size);
-  }
-  std::int32_t QueryTextMode() override { return operations_.queryTextMode(); }
-  std::int32_t QueryTrailerMode() override { return operations_.queryTrailerMode(); }
-  std::int32_t ReadBarcodeRecord(std::uint8_t* record, std::int32_t index, std::int32_t size) override {
-    return operations_.readBarcodeRecord(record, index, size);
-  }
-  std::int32_t ClearStoredBarcodes() override { return operations_.clearStoredBarcodes(); }
-
- private:
-  Module module_;
-  Operations operations_;
-};
-
-// Collects the ordinals the library lacks, so that one box names them all.
-class OrdinalResolver {
- public:
-  explicit OrdinalResolver(HMODULE module) : module_(module) {}
-
-  template <typename Function>
-  void Resolve(std::uint16_t ordinal, Function& function) {
-    const FARPROC address = GetProcAddress(module_, MAKEINTRESOURCEA(ordinal));
-    if (address == nullptr) {
-      missing_.push_back(ordinal);
-      return;
-    }
-    // void (*)() is the one function type that converts to every other without a warning.
-    function = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
-  }
-
-  const std::vector<std::uint16_t>& Missing() const { return missing_; }
-
- private:
-  HMODULE module_;
-  std::vector<std::uint16_t> missing_;
-};
-
-QString TextOfFolder(const std::wstring& folder) {
-  return QDir::toNativeSeparators(QString::fromStdWString(folder));
+QString TextOfFolder(const fs::path& folder) {
+  return QDir::toNativeSeparators(QString::fromStdWString(folder.wstring()));
 }
 
 QString WithoutScannerAdvice() {
@@ -104,7 +32,23 @@ QString WithoutScannerAdvice() {
       "Scanner-Herstellers in diesen Ordner und starten Sie das Programm neu.");
 }
 
-Prompt MissingLibraryNotice(const std::wstring& folder) {
+QString ReinstallAdvice() {
+  return QStringLiteral("\r\n\r\nDas Programm arbeitet ohne Scanner weiter. Bitte installieren Sie es neu.");
+}
+
+Prompt Unusable(const QString& text) {
+  Prompt notice;
+  notice.icon = PromptIcon::Warning;
+  notice.caption = QStringLiteral("Scanner-Bibliothek unbrauchbar");
+  notice.text = text;
+  return notice;
+}
+
+QString LibraryInFolder(const fs::path& folder) {
+  return QStringLiteral("Die Scanner-Bibliothek VTX5.dll im Programmordner\r\n") + TextOfFolder(folder);
+}
+
+Prompt MissingLibraryNotice(const fs::path& folder) {
   Prompt notice;
   notice.icon = PromptIcon::Warning;
   notice.caption = QStringLiteral("Scanner-Bibliothek fehlt");
@@ -113,74 +57,109 @@ Prompt MissingLibraryNotice(const std::wstring& folder) {
   return notice;
 }
 
-Prompt UnloadableLibraryNotice(const std::wstring& folder, DWORD error) {
-  Prompt notice;
-  notice.icon = PromptIcon::Warning;
-  notice.caption = QStringLiteral("Scanner-Bibliothek unbrauchbar");
-  notice.text = QStringLiteral("Die Scanner-Bibliothek VTX5.dll im Programmordner\r\n") +
-                TextOfFolder(folder) +
-                QStringLiteral(
-                    "\r\nlässt sich nicht laden (Windows-Fehler %1). Vielleicht passt sie nicht zu "
-                    "diesem Programm (32 oder 64 Bit) oder sie ist beschädigt.")
-                    .arg(error) +
-                WithoutScannerAdvice();
-  return notice;
+Prompt NotLoadableNotice(const fs::path& folder, const QString& why) {
+  return Unusable(LibraryInFolder(folder) + QStringLiteral("\r\nlässt sich nicht laden: ") + why +
+                  WithoutScannerAdvice());
 }
 
-Prompt MissingOperationsNotice(const std::wstring& folder, std::vector<std::uint16_t> ordinals) {
+Prompt MissingOperationsNotice(const fs::path& folder, std::vector<std::uint16_t> ordinals) {
   std::sort(ordinals.begin(), ordinals.end());
   QStringList numbers;
   for (const std::uint16_t ordinal : ordinals) {
     numbers.append(QString::number(ordinal));
   }
-  Prompt notice;
-  notice.icon = PromptIcon::Warning;
-  notice.caption = QStringLiteral("Scanner-Bibliothek unbrauchbar");
-  notice.text = QStringLiteral("Der Scanner-Bibliothek VTX5.dll im Programmordner\r\n") +
-                TextOfFolder(folder) +
-                (ordinals.size() == 1 ? QStringLiteral("\r\nfehlt die Funktion mit der Nummer %1.")
-                                      : QStringLiteral("\r\nfehlen die Funktionen mit den Nummern %1."))
-                    .arg(numbers.join(QStringLiteral(", "))) +
-                QStringLiteral(" Sie ist nicht die Bibliothek des KVR-7100.") + WithoutScannerAdvice();
-  return notice;
+  return Unusable(QStringLiteral("Der Scanner-Bibliothek VTX5.dll im Programmordner\r\n") +
+                  TextOfFolder(folder) +
+                  (ordinals.size() == 1 ? QStringLiteral("\r\nfehlt die Funktion mit der Nummer %1.")
+                                        : QStringLiteral("\r\nfehlen die Funktionen mit den Nummern %1."))
+                      .arg(numbers.join(QStringLiteral(", "))) +
+                  QStringLiteral(" Sie ist nicht die Bibliothek des KVR-7100.") + WithoutScannerAdvice());
+}
+
+Prompt MissingBridgeNotice(const fs::path& folder, const fs::path& bridge, int bits) {
+  return Unusable(LibraryInFolder(folder) +
+                  QStringLiteral("\r\nist eine %1-Bit-Bibliothek. Das Programm %2, das sie aufruft, fehlt in "
+                                 "diesem Ordner.")
+                      .arg(bits)
+                      .arg(QString::fromStdWString(bridge.filename().wstring())) +
+                  ReinstallAdvice());
+}
+
+std::vector<std::uint8_t> FileBytes(const fs::path& file) {
+  std::ifstream stream(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::uint16_t> MissingOrdinals(const PeLibrary& library) {
+  std::vector<std::uint16_t> missing;
+  for (const bridge_protocol::OperationInfo& info : bridge_protocol::kOperations) {
+    const std::uint16_t ordinal = bridge_protocol::OrdinalOf(info.operation);
+    if (!std::binary_search(library.exportedOrdinals.begin(), library.exportedOrdinals.end(), ordinal)) {
+      missing.push_back(ordinal);
+    }
+  }
+  return missing;
 }
 
 LoadedScannerLibrary WithoutScanner(Prompt notice) {
-  return {std::make_unique<AbsentScannerLibrary>(), std::move(notice)};
+  LoadedScannerLibrary loaded;
+  loaded.library = std::make_unique<AbsentScannerLibrary>();
+  loaded.notice = std::move(notice);
+  return loaded;
 }
 
 }  // namespace
 
-LoadedScannerLibrary LoadScannerLibrary(const std::string& programFolder) {
-  const std::wstring folder = widetext::Widen(programFolder);
-  const std::wstring file = folder + L"\\" + kLibraryFile;
-  // A full path, never the search order: a VTX5.dll in the current or the
-  // system folder must not stand in for the practice's.
-  Module module(LoadLibraryExW(file.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
-  if (!module) {
-    const DWORD error = GetLastError();
-    if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) {
-      return WithoutScanner(MissingLibraryNotice(folder));
-    }
-    return WithoutScanner(UnloadableLibraryNotice(folder, error));
+Prompt RefusedLibraryNotice(const BridgeFiles& files, const bridge_protocol::Hello& hello) {
+  const fs::path folder = files.library.parent_path();
+  if (hello.state == bridge_protocol::LibraryState::kOperationsMissing) {
+    return MissingOperationsNotice(folder, hello.missingOrdinals);
   }
+  return NotLoadableNotice(folder,
+                           QStringLiteral("Windows-Fehler %1. Vielleicht fehlt eine Datei, die sie braucht, "
+                                          "oder sie ist beschädigt.")
+                               .arg(hello.systemError));
+}
 
-  Operations operations;
-  OrdinalResolver resolver(module.get());
-  resolver.Resolve(vtx5_ordinals::kProbePort, operations.probePort);
-  resolver.Resolve(vtx5_ordinals::kConfigureLink, operations.configureLink);
-  resolver.Resolve(vtx5_ordinals::kSetTimeout, operations.setTimeout);
-  resolver.Resolve(vtx5_ordinals::kOpenPort, operations.openPort);
-  resolver.Resolve(vtx5_ordinals::kClosePort, operations.closePort);
-  resolver.Resolve(vtx5_ordinals::kCountStoredBarcodes, operations.countStoredBarcodes);
-  resolver.Resolve(vtx5_ordinals::kQueryDeviceStatus, operations.queryDeviceStatus);
-  resolver.Resolve(vtx5_ordinals::kReadDeviceIdentity, operations.readDeviceIdentity);
-  resolver.Resolve(vtx5_ordinals::kQueryTextMode, operations.queryTextMode);
-  resolver.Resolve(vtx5_ordinals::kQueryTrailerMode, operations.queryTrailerMode);
-  resolver.Resolve(vtx5_ordinals::kReadBarcodeRecord, operations.readBarcodeRecord);
-  resolver.Resolve(vtx5_ordinals::kClearStoredBarcodes, operations.clearStoredBarcodes);
-  if (!resolver.Missing().empty()) {
-    return WithoutScanner(MissingOperationsNotice(folder, resolver.Missing()));
+Prompt UnstartedBridgeNotice(const BridgeFiles& files, const QString& reason) {
+  return NotLoadableNotice(files.library.parent_path(),
+                           QStringLiteral("Das Programm %1, das sie aufruft, startet nicht (%2).")
+                               .arg(QString::fromStdWString(files.program.filename().wstring()), reason));
+}
+
+// The library's own headers tell its bitness, so that the bridge of that
+// bitness calls it; the library itself never enters the window's process.
+LoadedScannerLibrary LoadScannerLibrary(const std::string& programFolder) {
+  const fs::path folder(widetext::Widen(programFolder));
+  const fs::path file = folder / kLibraryFile;
+  std::error_code error;
+  if (!fs::exists(file, error)) {
+    return WithoutScanner(MissingLibraryNotice(folder));
   }
-  return {std::make_unique<Vtx5DllLibrary>(std::move(module), operations), std::nullopt};
+  const std::optional<PeLibrary> library = ReadPeLibrary(FileBytes(file));
+  if (!library || !library->isLibrary) {
+    return WithoutScanner(NotLoadableNotice(folder, QStringLiteral("Sie ist keine Windows-Bibliothek.")));
+  }
+  if (library->machine != PeLibrary::kI386 && library->machine != PeLibrary::kAmd64) {
+    return WithoutScanner(NotLoadableNotice(
+        folder, QStringLiteral("Sie ist für einen anderen Prozessor gebaut (Maschinentyp 0x%1).")
+                    .arg(library->machine, 4, 16, QLatin1Char('0'))));
+  }
+  if (const std::vector<std::uint16_t> missing = MissingOrdinals(*library); !missing.empty()) {
+    return WithoutScanner(MissingOperationsNotice(folder, missing));
+  }
+  const bool bits32 = library->machine == PeLibrary::kI386;
+  const BridgeFiles files{folder / (bits32 ? kBridge32 : kBridge64), file};
+  if (!fs::exists(files.program, error)) {
+    LoadedScannerLibrary without =
+        WithoutScanner(MissingBridgeNotice(folder, files.program, bits32 ? 32 : 64));
+    without.bridge = files.program;
+    return without;
+  }
+  auto bridged = std::make_unique<BridgeScannerLibrary>(files);
+  LoadedScannerLibrary loaded;
+  loaded.watch = bridged.get();
+  loaded.library = std::move(bridged);
+  loaded.bridge = files.program;
+  return loaded;
 }

@@ -30,11 +30,12 @@ std::int32_t ReadRecord(ScannerLibrary& library, std::int32_t index, const Modes
 // The library wrote only what fit; the rest of the record is not known.
 bool Cut(std::int32_t length) { return length > ScannerLibrary::kRecordSize; }
 
-// The answer at the index of the count: greater than 0 when a record stands
-// there although the count said none would.
-std::int32_t ReadPastCount(ScannerLibrary& library, std::int32_t count) {
+// Whether a record stands at the index of the count, although the count said
+// none would. Only an answer greater than 0 shows one: 0 or less, -1
+// included, is how a library says "no record" there.
+bool RecordPastCount(ScannerLibrary& library, std::int32_t count) {
   std::array<std::uint8_t, ScannerLibrary::kRecordSize> record{};
-  return library.ReadBarcodeRecord(record.data(), count, ScannerLibrary::kRecordSize);
+  return library.ReadBarcodeRecord(record.data(), count, ScannerLibrary::kRecordSize) > 0;
 }
 
 }  // namespace
@@ -96,9 +97,7 @@ ListedRecords ReadListedRecords(ScannerLibrary& library, const ListingHead& head
       }
     }
   }
-  const std::int32_t pastCount = ReadPastCount(library, head.count);
-  records.connectionLost = pastCount == kCommunicationError;
-  records.moreThanCounted = pastCount > 0;
+  records.moreThanCounted = RecordPastCount(library, head.count);
   return records;
 }
 
@@ -119,11 +118,13 @@ StoredBarcodes ReadStoredBarcodes(ScannerLibrary& library, WorkProgress& progres
   };
   stored.count = library.CountStoredBarcodes();
   std::array<std::uint8_t, ScannerLibrary::kStatusSize> status{};
-  std::array<std::uint8_t, ScannerLibrary::kIdentitySize> identity{};
-  if (failed(stored.count) || failed(library.QueryDeviceStatus(status.data())) ||
-      failed(library.ReadDeviceIdentity(identity.data(), ScannerLibrary::kIdentitySize))) {
+  if (failed(stored.count) || failed(library.QueryDeviceStatus(status.data()))) {
     return stored;
   }
+  // Its result is not tested, as in the listing: the serial is what the
+  // zeroed buffer holds afterwards.
+  std::array<std::uint8_t, ScannerLibrary::kIdentitySize> identity{};
+  library.ReadDeviceIdentity(identity.data(), ScannerLibrary::kIdentitySize);
   stored.serial = DeviceSerialText(identity);
   Modes modes;
   modes.text = library.QueryTextMode();
@@ -157,10 +158,7 @@ StoredBarcodes ReadStoredBarcodes(ScannerLibrary& library, WorkProgress& progres
   if (cancelled()) {
     return stored;
   }
-  const std::int32_t pastCount = ReadPastCount(library, stored.count);
-  if (pastCount == kCommunicationError) {
-    failed(pastCount);
-  } else if (pastCount > 0) {
+  if (RecordPastCount(library, stored.count)) {
     stored.gap = StoredBarcodes::Gap::MoreThanCounted;
   }
   return stored;

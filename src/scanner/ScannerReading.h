@@ -26,7 +26,8 @@ struct ListingHead {
 ListingHead ReadListingHead(ScannerLibrary& library);
 
 // The records of a listing, index 0 to count - 1, and then index count,
-// where a record means that the count was too low. A record that yields no
+// where a record (an answer greater than 0) means that the count was too low;
+// any other answer there means no further record. A record that yields no
 // data gives no text; a failed read is counted, and a communication error or
 // a cancel ends the reading there, counting every record not read. A record
 // longer than the buffer is listed cut.
@@ -44,8 +45,8 @@ struct ListedRecords {
 ListedRecords ReadListedRecords(ScannerLibrary& library, const ListingHead& head, WorkProgress& progress);
 
 // What the scanner holds, read in full right before it is erased: count,
-// status, identity, both modes and every record, each of which must succeed,
-// and no record past the count.
+// status, both modes and every record, each of which must succeed, the
+// identity (whose result is not tested), and no record past the count.
 struct StoredBarcodes {
   enum class Gap {
     None,

@@ -102,6 +102,7 @@ TEST_P(CommandLine, AnUnknownOptionEndsWithExitCodeTwoAndAOneLineError) {
 INSTANTIATE_TEST_SUITE_P(Programs, CommandLine,
                          testing::Values(ProgramCase{"kvr-companion", "Aufruf: kvr-companion "},
                                          ProgramCase{"kvr-scanner-sim", "usage: kvr-scanner-sim "},
+                                         ProgramCase{"kvr-scanner-bridge", "usage: kvr-scanner-bridge "},
                                          ProgramCase{"kvr-shop-sim", "Usage: kvr-shop-sim "},
                                          ProgramCase{"kvr-proxy-sim", "Usage: kvr-proxy-sim "}),
                          [](const auto& info) {

@@ -2,7 +2,9 @@
 #include <CKVR7100_DEMODlg.h>
 #include <ControlTable.h>
 #include <HeldCall.h>
+#include <ProgramFolder.h>
 #include <ProtectedPassword.h>
+#include <ScannerLibraryLoader.h>
 #include <ScannerLink.h>
 #include <ScannerSimProcess.h>
 #include <ScriptedPrompts.h>
@@ -10,7 +12,6 @@
 #include <SerialPortWatcher.h>
 #include <SettingsKeys.h>
 #include <TestHttpsServer.h>
-#include <Vtx5ScannerLibrary.h>
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -97,7 +98,18 @@ class MainWindowTest : public QObject {
     services.programFolder = Path(QStringLiteral("program")).toStdString();
     return services;
   }
+  DialogServices Services(const LoadedScannerLibrary& library) {
+    DialogServices services = Services(*library.library);
+    services.scannerLibraryWatch = library.watch;
+    return services;
+  }
   std::unique_ptr<CKVR7100_DEMODlg> StartDialog(ScannerLibrary& library) {
+    auto dialog = std::make_unique<CKVR7100_DEMODlg>(Services(library));
+    dialog->OnInitDialog();
+    return dialog;
+  }
+  // The program's own scanner library: the bridge beside the built program.
+  std::unique_ptr<CKVR7100_DEMODlg> StartDialog(const LoadedScannerLibrary& library) {
     auto dialog = std::make_unique<CKVR7100_DEMODlg>(Services(library));
     dialog->OnInitDialog();
     return dialog;
@@ -423,7 +435,7 @@ class MainWindowTest : public QObject {
   }
 
   void startWithoutAScannerShowsNoMessage() {
-    Vtx5ScannerLibrary library;
+    const LoadedScannerLibrary library = LoadScannerLibrary(ProgramFolder());
     const auto dialog = StartDialog(library);
 
     QVERIFY2(prompts_.Shown().empty(), qPrintable(prompts_.ShownTexts().join(QStringLiteral(" | "))));
@@ -459,7 +471,7 @@ class MainWindowTest : public QObject {
   }
 
   void aScannerPluggedInLaterIsOpened() {
-    Vtx5ScannerLibrary library;
+    const LoadedScannerLibrary library = LoadScannerLibrary(ProgramFolder());
     const auto dialog = StartDialog(library);
     auto* portSelector = ControlOf<QComboBox>(*dialog, control_id::kPortSelector);
     QCOMPARE(portSelector->count(), 0);
@@ -489,7 +501,7 @@ class MainWindowTest : public QObject {
     WriteFile(memory, "123456700005\n7654321\nAB\\tC\n");
     ScannerSimProcess simulator(Path(QStringLiteral("dev/ttyACM0")).toStdString(), memory.toStdString(),
                                 {"--serial", "000A1B2C"});
-    Vtx5ScannerLibrary library;
+    const LoadedScannerLibrary library = LoadScannerLibrary(ProgramFolder());
     const auto dialog = StartDialog(library);
     auto* list = ControlOf<QListWidget>(*dialog, control_id::kBarcodeList);
 
@@ -513,6 +525,8 @@ class MainWindowTest : public QObject {
         "\\A# \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d serial 0A1B2C cleared\r\n"
         "123456700005\r\n7654321\r\nAB\tC\r\n\\z"));
     QVERIFY2(block.match(journal).hasMatch(), qPrintable(journal));
+    QCOMPARE(ControlOf<QPlainTextEdit>(*dialog, control_id::kActivityLog)->toPlainText(),
+             QStringLiteral("Scanner-Bibliothek: 64 Bit"));
   }
 
   // The window is on the screen before the first probe, and its controls
@@ -569,7 +583,7 @@ class MainWindowTest : public QObject {
     WriteFile(memory, "7654321\n");
     const std::string link = Path(QStringLiteral("dev/ttyACM0")).toStdString();
     auto simulator = std::make_unique<ScannerSimProcess>(link, memory.toStdString());
-    Vtx5ScannerLibrary library;
+    const LoadedScannerLibrary library = LoadScannerLibrary(ProgramFolder());
     DialogServices services = Services(library);
     services.prompts = nullptr;  // real message boxes, which run their own event loop
     CKVR7100_DEMODlg dialog(services);
@@ -611,7 +625,6 @@ class MainWindowTest : public QObject {
 
     QCOMPARE(boxes, QStringList{"Communication error!"});
     QCOMPARE(Rows(*list), (QStringList{"1 Barcode(s) ausgelesen", "7654321"}));
-    library.ClosePort(201);
   }
 };
 

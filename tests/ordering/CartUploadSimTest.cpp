@@ -1,5 +1,6 @@
+#include <ProgramFolder.h>
+#include <ScannerLibraryLoader.h>
 #include <ScannerSimProcess.h>
-#include <Vtx5ScannerLibrary.h>
 
 #include <QDir>
 #include <QFile>
@@ -114,7 +115,8 @@ class CartUploadSimTest : public QObject {
     TestHttpsServer server;
     server.Answer("POST", kLoginTarget, {200, std::string(R"({"contextToken":")") + kToken + "\"}"});
     server.Answer("POST", kLineItemTarget, {200, R"({"lineItems":[]})"});
-    Vtx5ScannerLibrary library;
+    const LoadedScannerLibrary loaded = LoadScannerLibrary(ProgramFolder());
+    ScannerLibrary& library = *loaded.library;
     UploadWindow window(server, library);
     window.sumUp->setChecked(true);
 
@@ -190,7 +192,8 @@ class CartUploadSimTest : public QObject {
     TestHttpsServer server;
     server.Answer("POST", kLoginTarget, {200, std::string(R"({"contextToken":")") + kToken + "\"}"});
     server.Answer("POST", kLineItemTarget, {200, R"({"lineItems":[]})"});
-    Vtx5ScannerLibrary library;
+    const LoadedScannerLibrary loaded = LoadScannerLibrary(ProgramFolder());
+    ScannerLibrary& library = *loaded.library;
     UploadWindow window(server, library);
     window.sumUp->setChecked(true);
     window.link.DiscoverPorts();

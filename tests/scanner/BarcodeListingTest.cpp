@@ -146,6 +146,29 @@ class BarcodeListingTest : public QObject {
     QVERIFY(warning.text.contains(QStringLiteral("nicht gelöscht")));
   }
 
+  // At the index of the count only an answer greater than 0 is a record:
+  // any other answer, -1 included, means no further record.
+  void answersPastTheCountEndTheListing_data() {
+    QTest::addColumn<int>("answer");
+    QTest::newRow("-1") << -1;
+    QTest::newRow("0") << 0;
+    QTest::newRow("-5") << -5;
+  }
+  void answersPastTheCountEndTheListing() {
+    QFETCH(int, answer);
+    StartWithOpenPort();
+    library_.AddRecord(Record{{}, answer});
+    library_.QueueCount(2);
+
+    harness_->link->ReadScanner();
+
+    QCOMPARE(harness_->Rows(), QStringList({"2 Barcode(s) ausgelesen", "A", "B"}));
+    QCOMPARE(Calls().filter(QStringLiteral("ReadBarcodeRecord")).size(), 3);
+    QVERIFY(!Calls().contains(QStringLiteral("ClosePort(3)")));
+    QVERIFY(harness_->prompts.Shown().empty());
+    QCOMPARE(harness_->link->OpenedPort(), 3);
+  }
+
   // Records listed but not read whole, and records the count left out: the
   // list shows what arrived, the warning names what is missing.
   void incompleteListingsAreReported_data() {

@@ -1,6 +1,7 @@
 #include "LinkHarness.h"
 
 #include <CIniFile.h>
+#include <ProgramFolder.h>
 #include <SerialPortNames.h>
 #include <SettingsKeys.h>
 
@@ -10,7 +11,26 @@
 LinkHarness::LinkHarness(ScannerLibrary& scannerLibrary) : library(scannerLibrary) {
   QDir(folder_.path()).mkdir(QStringLiteral("dev"));
   qputenv("KVR_SERIAL_DIR", QFile::encodeName(SerialFolder()));
+  CreateLink();
+}
 
+LinkHarness::LinkHarness() : library(LoadOwnLibrary()) {
+  if (ScannerLibraryWatch* watch = ownLibrary_->watch) {
+    watch->ReportTo([this](const Prompt& box) { prompts.Ask(box); }, [](const QString&) {});
+    watchedWork = std::make_unique<WatchedScannerWork>(work, *watch);
+  }
+  CreateLink();
+}
+
+ScannerLibrary& LinkHarness::LoadOwnLibrary() {
+  QDir(folder_.path()).mkdir(QStringLiteral("dev"));
+  qputenv("KVR_SERIAL_DIR", QFile::encodeName(SerialFolder()));
+  // The built program's folder, where the bridge lies, not the link's own.
+  ownLibrary_ = std::make_unique<LoadedScannerLibrary>(LoadScannerLibrary(::ProgramFolder()));
+  return *ownLibrary_->library;
+}
+
+void LinkHarness::CreateLink() {
   portSelector = new QComboBox(&window);
   portSelector->setEditable(true);
   barcodeList = new QListWidget(&window);
@@ -20,12 +40,19 @@ LinkHarness::LinkHarness(ScannerLibrary& scannerLibrary) : library(scannerLibrar
   clearButton = new QPushButton(QStringLiteral("Scanner leeren"), &window);
   clearButton->setEnabled(false);
 
-  link = std::make_unique<ScannerLink>(library, prompts, work,
+  link = std::make_unique<ScannerLink>(library, prompts,
+                                       watchedWork ? static_cast<BackgroundWork&>(*watchedWork) : work,
                                        ScannerControls{portSelector, barcodeList, readButton, clearButton},
                                        IniPath(), ProgramFolder().toStdString());
 }
 
-LinkHarness::~LinkHarness() { qunsetenv("KVR_SERIAL_DIR"); }
+LinkHarness::~LinkHarness() {
+  link.reset();
+  if (ownLibrary_ && ownLibrary_->watch != nullptr) {
+    ownLibrary_->watch->ReportTo({}, {});
+  }
+  qunsetenv("KVR_SERIAL_DIR");
+}
 
 std::string LinkHarness::IniPath() const {
   return folder_.filePath(QStringLiteral("KVR_APPL.INI")).toStdString();

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QtBackgroundWork.h>
+#include <ScannerLibraryLoader.h>
 #include <ScannerLink.h>
 #include <ScriptedPrompts.h>
+#include <WatchedScannerWork.h>
 
 #include <QComboBox>
 #include <QListWidget>
@@ -27,8 +29,15 @@ inline QStringList ToStringList(const std::vector<std::string>& texts) {
 // The scanner link on real widgets, with a temporary serial folder, settings
 // file and program folder, and scripted answers to its boxes.
 class LinkHarness {
+  // First: the serial folder exists before a bridge is started.
+  QTemporaryDir folder_;
+  std::unique_ptr<LoadedScannerLibrary> ownLibrary_;
+
  public:
   explicit LinkHarness(ScannerLibrary& library);
+  // With the program's own scanner library: the bridge beside the built
+  // program, its tasks watched and its boxes answered from the script.
+  LinkHarness();
   ~LinkHarness();
 
   QString SerialFolder() const { return folder_.filePath(QStringLiteral("dev")); }
@@ -55,6 +64,7 @@ class LinkHarness {
   ScriptedPrompts prompts;
   QWidget window;
   QtBackgroundWork work{&window};
+  std::unique_ptr<WatchedScannerWork> watchedWork;
   QComboBox* portSelector = nullptr;
   QListWidget* barcodeList = nullptr;
   QPushButton* readButton = nullptr;
@@ -62,5 +72,6 @@ class LinkHarness {
   std::unique_ptr<ScannerLink> link;
 
  private:
-  QTemporaryDir folder_;
+  ScannerLibrary& LoadOwnLibrary();
+  void CreateLink();
 };

@@ -173,12 +173,6 @@ INSTANTIATE_TEST_SUITE_P(
         IncompleteCase{"CountZeroWithRecords",
                        [](ScriptedScannerLibrary& library, WorkProgress&) { library.QueueCount(0); },
                        Gap::MoreThanCounted, 0, -1},
-        IncompleteCase{"NoAnswerPastTheCount",
-                       [](ScriptedScannerLibrary& library, WorkProgress&) {
-                         library.QueueCount(2);
-                         library.AddRecord(Record{{}, -1});
-                       },
-                       Gap::Failed, -1, -1},
         IncompleteCase{"RecordLongerThanTheBuffer",
                        [](ScriptedScannerLibrary& library, WorkProgress&) {
                          library.SetRecords({Record::Text("A"),
@@ -196,6 +190,43 @@ INSTANTIATE_TEST_SUITE_P(
                        [](ScriptedScannerLibrary&, WorkProgress& progress) { progress.RequestCancel(); },
                        Gap::Cancelled, 0, -1}),
     [](const testing::TestParamInfo<IncompleteCase>& info) { return info.param.name; });
+
+// Only an answer greater than 0 at the index of the count is a record there;
+// 0 or less, -1 included, means no further record, and the identity read's
+// result is not tested: the serial is what its buffer holds.
+struct WholeReadCase {
+  const char* name;
+  std::int32_t pastCount;
+  std::int32_t identityResult;
+};
+
+void PrintTo(const WholeReadCase& row, std::ostream* out) { *out << row.name; }
+
+class ScanErasureWholeReadTest : public ScanErasureTest, public testing::WithParamInterface<WholeReadCase> {};
+
+TEST_P(ScanErasureWholeReadTest, TheScannerIsErased) {
+  const WholeReadCase& row = GetParam();
+  library_.QueueCount(2);
+  library_.AddRecord(Record{{}, row.pastCount});
+  library_.QueueCount(2);
+  library_.SetIdentity({0, 0, 0, 0, 0x00, 0x0A, 0x1B, 0x2C, 0});
+  library_.SetIdentityResult(row.identityResult);
+
+  const ScanErasure erasure = Erase();
+
+  EXPECT_EQ(erasure.result, Result::Erased);
+  EXPECT_EQ(erasure.stored.serial, QStringLiteral("0A1B2C"));
+  EXPECT_TRUE(Has(library_.Calls(), "ClearStoredBarcodes()"));
+  EXPECT_TRUE(Contents(journal_.Path()).contains("serial 0A1B2C cleared\r\nA\r\nB\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ScanErasureWholeReadTest,
+                         testing::Values(WholeReadCase{"NothingPastTheCount", 0, 0},
+                                         WholeReadCase{"MinusOnePastTheCount", -1, 0},
+                                         WholeReadCase{"AnErrorPastTheCount", -5, 0},
+                                         WholeReadCase{"IdentityAnswersMinusFive", 0, -5},
+                                         WholeReadCase{"IdentityAnswersMinusOne", -1, -1}),
+                         [](const testing::TestParamInfo<WholeReadCase>& info) { return info.param.name; });
 
 TEST_F(ScanErasureTest, ARecordThatFillsTheBufferIsWhole) {
   library_.SetRecords({Record::OfLength(ScannerLibrary::kRecordSize), Record::Text("B")});

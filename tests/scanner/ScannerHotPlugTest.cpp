@@ -3,7 +3,6 @@
 #include <SerialPortNames.h>
 #include <SerialPortWatcher.h>
 #include <SettingsKeys.h>
-#include <Vtx5ScannerLibrary.h>
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -11,13 +10,12 @@
 
 #include "LinkHarness.h"
 
-// The scanner link against the real library and simulated scanners on
-// pseudo-terminals linked into the serial folder.
+// The scanner link against the program's scanner library (the bridge) and
+// simulated scanners on pseudo-terminals linked into the serial folder.
 class ScannerHotPlugTest : public QObject {
   Q_OBJECT
 
  private:
-  Vtx5ScannerLibrary library_;
   std::unique_ptr<LinkHarness> harness_;
   std::unique_ptr<SerialPortWatcher> watcher_;
   std::map<std::int32_t, std::unique_ptr<ScannerSimProcess>> scanners_;
@@ -52,13 +50,10 @@ class ScannerHotPlugTest : public QObject {
   }
 
  private slots:
-  void init() { harness_ = std::make_unique<LinkHarness>(library_); }
+  void init() { harness_ = std::make_unique<LinkHarness>(); }
 
   void cleanup() {
     watcher_.reset();
-    if (harness_->link->OpenedPort() != -1) {
-      library_.ClosePort(harness_->link->OpenedPort());
-    }
     scanners_.clear();
     harness_.reset();
   }

@@ -1,5 +1,6 @@
+#include <ProgramFolder.h>
+#include <ScannerLibraryLoader.h>
 #include <ScannerSimProcess.h>
-#include <Vtx5ScannerLibrary.h>
 
 #include <QtTest>
 #include <functional>
@@ -17,47 +18,49 @@ QByteArray Contents(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-// The real library, with a hook that runs before every call on the thread
-// that makes it.
+// The program's scanner library, with a hook that runs before every call on
+// the thread that makes it.
 class HookedLibrary final : public ScannerLibrary {
  public:
   std::function<void()> beforeCall;
+  // Loaded once the serial folder is set, which the bridge takes along.
+  LoadedScannerLibrary real;
 
   bool ProbePort(std::int32_t port) override {
-    return Hooked([&] { return real_.ProbePort(port); });
+    return Hooked([&] { return real.library->ProbePort(port); });
   }
   std::int32_t ConfigureLink(std::int32_t mode) override {
-    return Hooked([&] { return real_.ConfigureLink(mode); });
+    return Hooked([&] { return real.library->ConfigureLink(mode); });
   }
   std::int32_t SetTimeout(std::int32_t milliseconds) override {
-    return Hooked([&] { return real_.SetTimeout(milliseconds); });
+    return Hooked([&] { return real.library->SetTimeout(milliseconds); });
   }
   std::int32_t OpenPort(std::int32_t port) override {
-    return Hooked([&] { return real_.OpenPort(port); });
+    return Hooked([&] { return real.library->OpenPort(port); });
   }
   std::int32_t ClosePort(std::int32_t port) override {
-    return Hooked([&] { return real_.ClosePort(port); });
+    return Hooked([&] { return real.library->ClosePort(port); });
   }
   std::int32_t CountStoredBarcodes() override {
-    return Hooked([&] { return real_.CountStoredBarcodes(); });
+    return Hooked([&] { return real.library->CountStoredBarcodes(); });
   }
   std::int32_t QueryDeviceStatus(std::uint8_t* status) override {
-    return Hooked([&] { return real_.QueryDeviceStatus(status); });
+    return Hooked([&] { return real.library->QueryDeviceStatus(status); });
   }
   std::int32_t ReadDeviceIdentity(std::uint8_t* identity, std::int32_t size) override {
-    return Hooked([&] { return real_.ReadDeviceIdentity(identity, size); });
+    return Hooked([&] { return real.library->ReadDeviceIdentity(identity, size); });
   }
   std::int32_t QueryTextMode() override {
-    return Hooked([&] { return real_.QueryTextMode(); });
+    return Hooked([&] { return real.library->QueryTextMode(); });
   }
   std::int32_t QueryTrailerMode() override {
-    return Hooked([&] { return real_.QueryTrailerMode(); });
+    return Hooked([&] { return real.library->QueryTrailerMode(); });
   }
   std::int32_t ReadBarcodeRecord(std::uint8_t* record, std::int32_t index, std::int32_t size) override {
-    return Hooked([&] { return real_.ReadBarcodeRecord(record, index, size); });
+    return Hooked([&] { return real.library->ReadBarcodeRecord(record, index, size); });
   }
   std::int32_t ClearStoredBarcodes() override {
-    return Hooked([&] { return real_.ClearStoredBarcodes(); });
+    return Hooked([&] { return real.library->ClearStoredBarcodes(); });
   }
 
  private:
@@ -68,8 +71,6 @@ class HookedLibrary final : public ScannerLibrary {
     }
     return call();
   }
-
-  Vtx5ScannerLibrary real_;
 };
 
 }  // namespace
@@ -103,15 +104,16 @@ class ScannerSimFaultsTest : public QObject {
   }
 
  private slots:
-  void init() { harness_ = std::make_unique<LinkHarness>(library_); }
+  void init() {
+    harness_ = std::make_unique<LinkHarness>(library_);
+    library_.real = LoadScannerLibrary(ProgramFolder());
+  }
 
   void cleanup() {
     library_.beforeCall = nullptr;
-    if (harness_->link->OpenedPort() != -1) {
-      library_.ClosePort(harness_->link->OpenedPort());
-    }
     scanner_.reset();
     harness_.reset();
+    library_.real = {};
   }
 
   // In trailer mode a barcode of 2499 characters makes a record of 2505

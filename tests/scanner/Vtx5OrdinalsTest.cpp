@@ -1,4 +1,4 @@
-#include <Vtx5Ordinals.h>
+#include <BridgeProtocol.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -42,12 +42,12 @@ TEST(Vtx5Ordinals, OurLibraryExportsEachOperationAtItsOrdinal) {
   const std::map<std::string, int> exports = ExportsOfDefFile(KVR_VTX5_DEF);
   std::map<std::string, int> expected;
   std::set<int> ordinals;
-  for (const vtx5_ordinals::Operation& operation : vtx5_ordinals::kOperations) {
-    expected["VTX5_" + std::string(operation.name)] = operation.ordinal;
-    ordinals.insert(operation.ordinal);
+  for (const bridge_protocol::OperationInfo& operation : bridge_protocol::kOperations) {
+    expected["VTX5_" + std::string(operation.name)] = bridge_protocol::OrdinalOf(operation.operation);
+    ordinals.insert(bridge_protocol::OrdinalOf(operation.operation));
   }
   EXPECT_EQ(exports, expected);
-  EXPECT_EQ(ordinals.size(), vtx5_ordinals::kOperations.size()) << "two operations share an ordinal";
+  EXPECT_EQ(ordinals.size(), bridge_protocol::kOperations.size()) << "two operations share an ordinal";
 }
 
 }  // namespace

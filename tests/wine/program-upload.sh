@@ -7,10 +7,12 @@
 # person's keys. The window lists the scans; "Artikel in den Warenkorb
 # legen", answered with "Ja", puts them into the cart, and the scanner is
 # empty afterwards with the block in the journal.
+# The scanner library runs in the bridge's process, not in the program's.
 #
 #   tests/wine/program-upload.sh WINDOWS_BUILD NATIVE_BUILD
 #
-# WINDOWS_BUILD holds bin/kvr-companion.exe beside VTX5.dll and its runtime;
+# WINDOWS_BUILD holds bin/kvr-companion.exe beside kvr-scanner-bridge.exe,
+# VTX5.dll and its runtime;
 # NATIVE_BUILD the Linux kvr-scanner-sim and kvr-shop-sim. Screenshots go to
 # WINDOWS_BUILD/screenshots.
 set -euo pipefail
@@ -170,6 +172,16 @@ quiet_since=$(date +%s)
 wait_for 60 "the start-up listing" listing_done
 window=$(window_named "$main_caption")
 import -window root "$screenshots/listed.png"
+
+# The program reaches the scanner library only through its bridge:
+# VTX5.dll is mapped into the bridge's process, never into the program's.
+maps_library() { grep -qi 'vtx5\.dll' "/proc/$1/maps" 2>/dev/null; }
+bridge_pid=$(pgrep -f 'kvr-scanner-bridge\.exe' | head -n1 || true)
+[ -n "$bridge_pid" ] || fail "no kvr-scanner-bridge.exe runs beside the program"
+maps_library "$bridge_pid" || fail "the bridge has not loaded VTX5.dll"
+for pid in $(pgrep -f 'kvr-companion\.exe'); do
+  maps_library "$pid" && fail "the program loaded VTX5.dll itself"
+done
 
 # The barcode list has the focus; two tabs further is the upload button.
 xdotool windowactivate --sync "$window"

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "Faults.h"
 #include "PortDevice.h"
 #include "StatusCodes.h"
 
@@ -165,7 +166,7 @@ std::int32_t ScannerLink::ReadDeviceIdentity(std::uint8_t* identity, std::int32_
     return kWrongCharacter;
   }
   std::memcpy(identity, answer.data.data(), kIdentitySize);
-  return kSuccess;
+  return CurrentFaults().identity.value_or(kSuccess);
 }
 
 std::int32_t ScannerLink::QueryMode(Command command) {
@@ -193,7 +194,7 @@ std::int32_t ScannerLink::ReadBarcodeRecord(std::uint8_t* record, std::int32_t i
       static_cast<std::uint8_t>(unsignedIndex >> 8), static_cast<std::uint8_t>(unsignedIndex)};
   const Answer answer = Ask(Command::kReadRecord, request);
   if (answer.status == DeviceStatus::kNoSuchRecord) {
-    return 0;
+    return AnswerPastCount();
   }
   if (answer.result != kSuccess) {
     return answer.result;

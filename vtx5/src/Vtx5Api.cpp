@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "Faults.h"
 #include "ScannerLink.h"
 #include "StatusCodes.h"
 
@@ -20,8 +21,9 @@ vtx5::ScannerLink& Link() {
 // No exception may cross the C boundary; the only one to expect is an
 // allocation failure.
 template <typename Operation>
-int32_t Guarded(Operation operation) {
+int32_t Guarded(const char* name, Operation operation) {
   try {
+    vtx5::EnterOperation(name);
     const std::lock_guard lock(LinkMutex());
     return operation(Link());
   } catch (...) {
@@ -32,49 +34,52 @@ int32_t Guarded(Operation operation) {
 }  // namespace
 
 int32_t VTX5_CALL VTX5_ProbePort(int32_t port) {
-  return Guarded([&](vtx5::ScannerLink& link) { return link.ProbePort(port); });
+  return Guarded("ProbePort", [&](vtx5::ScannerLink& link) { return link.ProbePort(port); });
 }
 
 int32_t VTX5_CALL VTX5_ConfigureLink(int32_t mode) {
-  return Guarded([&](vtx5::ScannerLink& link) { return link.ConfigureLink(mode); });
+  return Guarded("ConfigureLink", [&](vtx5::ScannerLink& link) { return link.ConfigureLink(mode); });
 }
 
 int32_t VTX5_CALL VTX5_SetTimeout(int32_t milliseconds) {
-  return Guarded([&](vtx5::ScannerLink& link) { return link.SetTimeout(milliseconds); });
+  return Guarded("SetTimeout", [&](vtx5::ScannerLink& link) { return link.SetTimeout(milliseconds); });
 }
 
 int32_t VTX5_CALL VTX5_OpenPort(int32_t port) {
-  return Guarded([&](vtx5::ScannerLink& link) { return link.OpenPort(port); });
+  return Guarded("OpenPort", [&](vtx5::ScannerLink& link) { return link.OpenPort(port); });
 }
 
 int32_t VTX5_CALL VTX5_ClosePort(int32_t port) {
-  return Guarded([&](vtx5::ScannerLink& link) { return link.ClosePort(port); });
+  return Guarded("ClosePort", [&](vtx5::ScannerLink& link) { return link.ClosePort(port); });
 }
 
 int32_t VTX5_CALL VTX5_CountStoredBarcodes(void) {
-  return Guarded([](vtx5::ScannerLink& link) { return link.CountStoredBarcodes(); });
+  return Guarded("CountStoredBarcodes", [](vtx5::ScannerLink& link) { return link.CountStoredBarcodes(); });
 }
 
 int32_t VTX5_CALL VTX5_QueryDeviceStatus(uint8_t* status) {
-  return Guarded([&](vtx5::ScannerLink& link) { return link.QueryDeviceStatus(status); });
+  return Guarded("QueryDeviceStatus",
+                 [&](vtx5::ScannerLink& link) { return link.QueryDeviceStatus(status); });
 }
 
 int32_t VTX5_CALL VTX5_ReadDeviceIdentity(uint8_t* identity, int32_t size) {
-  return Guarded([&](vtx5::ScannerLink& link) { return link.ReadDeviceIdentity(identity, size); });
+  return Guarded("ReadDeviceIdentity",
+                 [&](vtx5::ScannerLink& link) { return link.ReadDeviceIdentity(identity, size); });
 }
 
 int32_t VTX5_CALL VTX5_QueryTextMode(void) {
-  return Guarded([](vtx5::ScannerLink& link) { return link.QueryTextMode(); });
+  return Guarded("QueryTextMode", [](vtx5::ScannerLink& link) { return link.QueryTextMode(); });
 }
 
 int32_t VTX5_CALL VTX5_QueryTrailerMode(void) {
-  return Guarded([](vtx5::ScannerLink& link) { return link.QueryTrailerMode(); });
+  return Guarded("QueryTrailerMode", [](vtx5::ScannerLink& link) { return link.QueryTrailerMode(); });
 }
 
 int32_t VTX5_CALL VTX5_ReadBarcodeRecord(uint8_t* record, int32_t index, int32_t size) {
-  return Guarded([&](vtx5::ScannerLink& link) { return link.ReadBarcodeRecord(record, index, size); });
+  return Guarded("ReadBarcodeRecord",
+                 [&](vtx5::ScannerLink& link) { return link.ReadBarcodeRecord(record, index, size); });
 }
 
 int32_t VTX5_CALL VTX5_ClearStoredBarcodes(void) {
-  return Guarded([](vtx5::ScannerLink& link) { return link.ClearStoredBarcodes(); });
+  return Guarded("ClearStoredBarcodes", [](vtx5::ScannerLink& link) { return link.ClearStoredBarcodes(); });
 }

@@ -84,7 +84,7 @@ std::int32_t ScriptedScannerLibrary::QueryDeviceStatus(std::uint8_t* status) {
 std::int32_t ScriptedScannerLibrary::ReadDeviceIdentity(std::uint8_t* identity, std::int32_t size) {
   Note(Call("ReadDeviceIdentity", {size}));
   std::copy_n(identity_.begin(), std::min<std::int32_t>(size, kIdentitySize), identity);
-  return 0;
+  return identityResult_;
 }
 
 std::int32_t ScriptedScannerLibrary::QueryTextMode() {

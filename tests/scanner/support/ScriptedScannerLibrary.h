@@ -43,6 +43,8 @@ class ScriptedScannerLibrary final : public ScannerLibrary {
   // A new scan; from a hook, it arrives in the middle of a call sequence.
   void AddRecord(Record record) { records_.push_back(std::move(record)); }
   void SetIdentity(const std::array<std::uint8_t, kIdentitySize>& identity) { identity_ = identity; }
+  // What the identity read answers; it fills the buffer all the same.
+  void SetIdentityResult(std::int32_t result) { identityResult_ = result; }
   void SetTextMode(std::int32_t mode) { textMode_ = mode; }
   void SetTrailerMode(std::int32_t mode) { trailerMode_ = mode; }
 
@@ -81,6 +83,7 @@ class ScriptedScannerLibrary final : public ScannerLibrary {
   std::deque<std::int32_t> clearResults_;
   std::vector<Record> records_;
   std::array<std::uint8_t, kIdentitySize> identity_{};
+  std::int32_t identityResult_ = 0;
   std::int32_t textMode_ = 1;
   std::int32_t trailerMode_ = 0;
   std::vector<std::string> calls_;

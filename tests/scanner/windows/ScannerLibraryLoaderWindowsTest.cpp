@@ -87,4 +87,23 @@ TEST(ScannerLibraryLoader, ALibraryWithoutSomeOrdinalsNamesThemAll) {
   ExpectNoScanner(*loaded.library);
 }
 
+// The library's headers choose the bridge of its bitness; when that bridge
+// is missing, the box names it.
+TEST(ScannerLibraryLoader, A32BitLibraryNeedsThe32BitBridge) {
+  const WindowsTempFolder folder;
+  ASSERT_TRUE(CopyFileW((QString::fromStdString(BuiltLibraryFolder()) + QStringLiteral("\\i686\\VTX5.dll"))
+                            .toStdWString()
+                            .c_str(),
+                        (folder.Path() / L"VTX5.dll").c_str(), TRUE));
+  const LoadedScannerLibrary loaded = LoadScannerLibrary(folder.Utf8());
+  ASSERT_TRUE(loaded.notice.has_value());
+  EXPECT_EQ(loaded.notice->caption, QStringLiteral("Scanner-Bibliothek unbrauchbar"));
+  EXPECT_TRUE(loaded.notice->text.contains(QStringLiteral("32-Bit-Bibliothek")))
+      << loaded.notice->text.toStdString();
+  EXPECT_TRUE(loaded.notice->text.contains(QStringLiteral("kvr-scanner-bridge-i686.exe")))
+      << loaded.notice->text.toStdString();
+  EXPECT_EQ(loaded.bridge, folder.Path() / L"kvr-scanner-bridge-i686.exe");
+  ExpectNoScanner(*loaded.library);
+}
+
 }  // namespace
