@@ -116,6 +116,8 @@ run_case() {
   shop_before=$(shop_requests)
   "$wine_loader" "$windows_build/bin/kvr-wine-shop-login.exe" "$(windows_path "$work/KVR_APPL.INI")" \
     >"$work/$name.out" 2>"$work/$name.err" || status=$?
+  # Windows' C runtime ends the printed lines with CR LF.
+  sed -i 's/\r$//' "$work/$name.out"
   [ "$status" = "$expected" ] || fail "$name: ended with $status, not $expected: $(cat "$work/$name.out")"
   shop_sent=$(($(shop_requests) - shop_before))
 }
