@@ -210,7 +210,9 @@ ExchangeOutcome HttpExchange::Perform(TransferHandle& handle, WorkProgress* prog
   if (!bundle && !caBundle.empty()) {
     std::optional<HashedFile> read = ReadHashedFile(PathOfUtf8(caBundle));
     if (!read) {
-      return Failure(library, CURLE_SSL_CACERT_BADFILE);
+      ExchangeOutcome unread = Failure(library, CURLE_SSL_CACERT_BADFILE);
+      unread.caBundle = caBundle;
+      return unread;
     }
     bundle = std::move(read->content);
   }

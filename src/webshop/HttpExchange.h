@@ -47,8 +47,8 @@ struct ExchangeOutcome {
   // The proxy's answer to the request for a tunnel to the shop; 0 when there
   // was none.
   long proxyStatus = 0;
-  // The CA_BUNDLE file whose roots the transfer trusted besides the system's;
-  // empty without one.
+  // The CA_BUNDLE file whose roots the transfer trusted besides the system's,
+  // or could not read (CURLE_SSL_CACERT_BADFILE); empty without one.
   std::string caBundle;
   std::string response;
   // The answer's header lines as name and value, without the status line.

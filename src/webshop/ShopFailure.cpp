@@ -85,6 +85,8 @@ ShopFailure TransportFailure(const ExchangeOutcome& outcome, const QByteArray& a
       failure.detail = QString::fromStdString(outcome.caBundle);
       return failure;
     }
+    case CURLE_SSL_CACERT_BADFILE:
+      return UnreadableCaBundle(outcome.caBundle);
     case CURLE_OPERATION_TIMEDOUT:
       return OfKind(ShopFailure::Kind::NoTimelyAnswer);
     case CURLE_GOT_NOTHING:

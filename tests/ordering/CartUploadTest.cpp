@@ -1,10 +1,30 @@
 #include <ScriptedScannerLibrary.h>
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include "UploadWindow.h"
 
 namespace {
+
+// Each line as expected, where "{words}" stands for any text of the transfer library.
+bool LinesMatch(const QStringList& lines, const QStringList& expected) {
+  if (lines.size() != expected.size()) {
+    return false;
+  }
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const QStringList parts = expected[i].split(QStringLiteral("{words}"));
+    QStringList escaped;
+    for (const QString& part : parts) {
+      escaped.append(QRegularExpression::escape(part));
+    }
+    const QRegularExpression pattern(QRegularExpression::anchoredPattern(escaped.join(QStringLiteral(".+"))));
+    if (!pattern.match(lines[i]).hasMatch()) {
+      return false;
+    }
+  }
+  return true;
+}
 
 using Record = ScriptedScannerLibrary::Record;
 using Records = std::vector<Record>;
@@ -291,12 +311,12 @@ class CartUploadTest : public QObject {
                          QStringLiteral("[<html>Gateway</html>]"), noAnswer[1]}
           << kAnswerMissing.caption << kAnswerMissing.text;
     }
-    // The failure's line ends with the transfer library's words ({port}: the shop's).
+    // The failure's line ends with the transfer library's words; which ones
+    // ({words}) depends on the moment the connection goes.
     QTest::newRow("connection closed before the request")
         << 0 << QByteArray() << Delivery::ConnectionClosed
-        << QStringList{QStringLiteral("Step 5: checking response from webshop[error] (OpenSSL SSL_connect: "
-                                      "SSL_ERROR_SYSCALL in connection to 127.0.0.1:{port} )")}
-        << failed << QStringLiteral("Der Webshop war nicht erreichbar.") + scansKept;
+        << QStringList{QStringLiteral("Step 5: checking response from webshop[error] ({words})")} << failed
+        << QStringLiteral("Der Webshop war nicht erreichbar.") + scansKept;
     QTest::newRow("connection dropped after the body")
         << 0 << QByteArray() << Delivery::HangUpAfterBody
         << QStringList{noAnswer[0] + QStringLiteral(" (Empty reply from server)"), noAnswer[1]}
@@ -326,8 +346,9 @@ class CartUploadTest : public QObject {
     setup.UploadWithYes();
 
     QStringList lines = setup.window.Log().split(QStringLiteral("\r\n"));
-    tail.replaceInStrings(QStringLiteral("{port}"), QString::number(setup.server.Port()));
-    QCOMPARE(lines.mid(lines.indexOf(QStringLiteral("Step 5: upload scans to webshop...")) + 1), tail);
+    const QStringList shownTail =
+        lines.mid(lines.indexOf(QStringLiteral("Step 5: upload scans to webshop...")) + 1);
+    QVERIFY2(LinesMatch(shownTail, tail), qPrintable(shownTail.join(QLatin1Char('\n'))));
     // Sent at most once, even when the shop hangs up without an answer.
     QCOMPARE(setup.server.Requests().size(), delivery == Delivery::ConnectionClosed ? 1u : 2u);
     QCOMPARE(setup.window.prompts.Shown().size(), 2u);

@@ -136,6 +136,41 @@ class ScannerBridgeTest : public QObject {
     ExpectTheNextListingWorks();
   }
 
+  // At start-up every port is probed, a paired phone's perhaps for long:
+  // "Abbrechen" ends a probe that hangs within a second, and the next search
+  // finds the scanner.
+  void aHangingProbeEndsWithTheCancel() {
+    SetFaults("hang=ProbePort");
+    harness_ = std::make_unique<BridgeHarness>();
+    if (!harness_->scanner.Missing().isEmpty()) {
+      QSKIP(qPrintable(harness_->scanner.Missing()));
+    }
+    QElapsedTimer sinceCancel;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+      QWidget* progress = ShownWindow(QStringLiteral("Scanner wird gesucht"));
+      if (sinceCancel.isValid() || progress == nullptr || CancelButton(*progress) == nullptr) {
+        return;
+      }
+      sinceCancel.start();
+      QTest::mouseClick(CancelButton(*progress), Qt::LeftButton);
+    });
+    poll.start(20);
+
+    harness_->link->DiscoverPorts();
+    const qint64 afterCancel = sinceCancel.elapsed();
+    poll.stop();
+
+    QVERIFY(sinceCancel.isValid());
+    QVERIFY2(afterCancel < 1000, qPrintable(QStringLiteral("%1 ms after the cancel").arg(afterCancel)));
+    QCOMPARE(harness_->link->PortList(), std::vector<std::int32_t>{});
+    QCOMPARE(Shown(*harness_, kHangs), 1);
+    QVERIFY(FirstWith(*harness_, kHangs)->text.contains(QStringLiteral("abgebrochen")));
+    SetFaults({});
+    harness_->link->DiscoverPorts();
+    QCOMPARE(harness_->link->PortList(), std::vector<std::int32_t>{harness_->scanner.Port()});
+  }
+
   // 3 x TIMEOUT + 2 s: with a time-out of 100 ms, 2.3 s.
   void aHangingCallEndsAtItsDeadline() {
     if (!Start(kTwoScans, "hang=CountStoredBarcodes")) {

@@ -18,6 +18,7 @@ struct FailureCase {
   std::optional<ProxyRoute> proxy;
   ShopFailure::Kind kind;
   std::string failureAddress;
+  std::string caBundle = {};
 };
 
 void PrintTo(const FailureCase& row, std::ostream* out) { *out << row.name; }
@@ -36,11 +37,13 @@ TEST_P(TransportFailureTest, NamesWhatFailed) {
   exchange.address = QByteArray::fromStdString(GetParam().address + "/store-api/account/login");
   exchange.body = "{}";
   exchange.proxy = GetParam().proxy.value_or(ProxyRoute{});
+  exchange.caBundle = GetParam().caBundle;
 
   const ExchangeOutcome outcome = exchange.Perform(handle);
 
   ASSERT_TRUE(outcome.TransportFailed());
-  EXPECT_FALSE(outcome.errorText.empty());
+  // Nothing was tried when the bundle could not be read.
+  EXPECT_EQ(outcome.errorText.empty(), !GetParam().caBundle.empty());
   const ShopFailure failure = TransportFailure(outcome, exchange.address);
   EXPECT_EQ(failure.kind, GetParam().kind) << outcome.transportText << ": " << outcome.errorText;
   EXPECT_EQ(failure.address.toStdString(), GetParam().failureAddress);
@@ -56,7 +59,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 ShopFailure::Kind::NotHttps, ""},
                     FailureCase{"ProxyRefusesTheConnection", "https://shop.dealer.example",
                                 ProxyRoute{std::string("http://") + kClosedPort, false},
-                                ShopFailure::Kind::ProxyRefused, std::string("http://") + kClosedPort}),
+                                ShopFailure::Kind::ProxyRefused, std::string("http://") + kClosedPort},
+                    FailureCase{"UnreadableBundle", std::string("https://") + kClosedPort, std::nullopt,
+                                ShopFailure::Kind::UnreadableCaBundle, "kvr-missing-folder/ca.pem",
+                                "kvr-missing-folder/ca.pem"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -1,8 +1,17 @@
+#include <RegisteredComPortWindows.h>
+
 #include <QFile>
+#include <memory>
 
 #include "SimulatedScanner.h"
 
-struct SimulatedScanner::Process {};
+// The simulator's port as a present USB adapter of the "Ports" class, so that
+// a search for scanners at start-up finds it as on Windows; gone with the scanner.
+struct SimulatedScanner::Process {
+  explicit Process(std::int32_t port) : device(L"COM" + std::to_wstring(port), L"USB\\VID_0403&PID_6001") {}
+  ~Process() { device.Remove(); }
+  RegisteredComPort device;
+};
 
 // The simulator outlives the test; each test starts from an empty memory.
 SimulatedScanner::SimulatedScanner(const QString&) {
@@ -14,6 +23,7 @@ SimulatedScanner::SimulatedScanner(const QString&) {
     return;
   }
   SetMemory({});
+  process_ = std::make_unique<Process>(port_);
 }
 
 SimulatedScanner::~SimulatedScanner() = default;
