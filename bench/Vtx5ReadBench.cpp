@@ -46,7 +46,9 @@ struct InProcess final : Listing {
 
 struct ThroughTheBridge final : Listing {
   LoadedScannerLibrary loaded = LoadScannerLibrary(ProgramFolder());
-  bool Open() override { return loaded.library->SetTimeout(5000) == 0 && loaded.library->OpenPort(kPort) == 0; }
+  bool Open() override {
+    return loaded.library->SetTimeout(5000) == 0 && loaded.library->OpenPort(kPort) == 0;
+  }
   std::int32_t Count() override { return loaded.library->CountStoredBarcodes(); }
   std::int32_t Read(std::uint8_t* record, std::int32_t index, std::int32_t size) override {
     return loaded.library->ReadBarcodeRecord(record, index, size);
