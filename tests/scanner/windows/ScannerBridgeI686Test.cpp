@@ -55,6 +55,8 @@ class ScannerBridgeI686Test : public QObject {
     harness.scanner.SetMemory("4006381333931\n1234567\n");
     harness.Open();
     harness.link->ReadScanner();
+    QVERIFY2(harness.prompts.Shown().empty(),
+             qPrintable(harness.prompts.ShownTexts().join(QStringLiteral(" | "))));
     QCOMPARE(harness.Rows(), (QStringList{"2 Barcode(s) ausgelesen", "4006381333931", "1234567"}));
     harness.prompts.QueueAnswer(PromptAnswer::Yes);
     harness.link->ConfirmAndClearScanner();
