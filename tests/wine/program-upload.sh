@@ -179,7 +179,9 @@ maps_library() { grep -qi 'vtx5\.dll' "/proc/$1/maps" 2>/dev/null; }
 bridge_pid=$(pgrep -f 'kvr-scanner-bridge\.exe' | head -n1 || true)
 [ -n "$bridge_pid" ] || fail "no kvr-scanner-bridge.exe runs beside the program"
 maps_library "$bridge_pid" || fail "the bridge has not loaded VTX5.dll"
-for pid in $(pgrep -f 'kvr-companion\.exe'); do
+program_pids=$(pgrep -f 'kvr-companion\.exe' || true)
+[ -n "$program_pids" ] || fail "no kvr-companion.exe runs"
+for pid in $program_pids; do
   maps_library "$pid" && fail "the program loaded VTX5.dll itself"
 done
 
