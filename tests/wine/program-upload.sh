@@ -176,10 +176,20 @@ import -window root "$screenshots/listed.png"
 # The program reaches the scanner library only through its bridge:
 # VTX5.dll is mapped into the bridge's process, never into the program's.
 maps_library() { grep -qi 'vtx5\.dll' "/proc/$1/maps" 2>/dev/null; }
-bridge_pid=$(pgrep -f 'kvr-scanner-bridge\.exe' | head -n1 || true)
-[ -n "$bridge_pid" ] || fail "no kvr-scanner-bridge.exe runs beside the program"
-maps_library "$bridge_pid" || fail "the bridge has not loaded VTX5.dll"
-program_pids=$(pgrep -f 'kvr-companion\.exe' || true)
+# The processes of this prefix only: other Wine programs may run on the machine.
+prefix_pids() {
+  local pid
+  for pid in $(pgrep -f "$1"); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$pid"
+  done
+  return 0
+}
+bridge_pids=$(prefix_pids 'kvr-scanner-bridge\.exe')
+[ -n "$bridge_pids" ] || fail "no kvr-scanner-bridge.exe runs beside the program"
+for pid in $bridge_pids; do
+  maps_library "$pid" || fail "the bridge has not loaded VTX5.dll"
+done
+program_pids=$(prefix_pids 'kvr-companion\.exe')
 [ -n "$program_pids" ] || fail "no kvr-companion.exe runs"
 for pid in $program_pids; do
   maps_library "$pid" && fail "the program loaded VTX5.dll itself"
