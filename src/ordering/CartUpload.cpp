@@ -5,6 +5,7 @@
 #include <HttpExchange.h>
 #include <ScanJournalReader.h>
 #include <ScannerLink.h>
+#include <ScannerNotices.h>
 #include <ShopFailure.h>
 #include <ShopSteps.h>
 #include <ShopText.h>
@@ -150,13 +151,17 @@ void UploadCart(const ShopForm& form, const QListWidget& barcodeList, const QChe
   const ListedScans listed = RememberedScans(scanner, barcodeList);
   const std::vector<std::u16string> rows = ListedRows(barcodeList);
   const bool remembered = listed.barcodes.size() + 1 == rows.size();
-  const std::vector<bool> alreadySent = AlreadySentRows(listed.orders, rows.size());
-  const std::vector<std::size_t> toSend = ScansToSend(rows, alreadySent);
-  if (toSend.empty() && listed.orders.OrderedCount() > 0) {
-    OfferToEraseSentScans(listed, barcodeList, scanner, prompts);
-    return;
+  std::vector<bool> alreadySent = AlreadySentRows(listed.orders, rows.size());
+  bool sendAgain = false;
+  if (ScansToSend(rows, alreadySent).empty() && listed.orders.OrderedCount() > 0) {
+    sendAgain = OfferToEraseSentScans(listed, barcodeList, scanner, prompts);
+    if (!sendAgain) {
+      return;
+    }
+    alreadySent.assign(rows.size(), false);
   }
-  if (prompts.Ask(Confirmation(listed.orders)) != PromptAnswer::Yes) {
+  const std::vector<std::size_t> toSend = ScansToSend(rows, alreadySent);
+  if (!sendAgain && prompts.Ask(Confirmation(listed.orders)) != PromptAnswer::Yes) {
     return;
   }
   // Declared first, released last: the handle is cleaned up before the library.
@@ -177,6 +182,7 @@ void UploadCart(const ShopForm& form, const QListWidget& barcodeList, const QChe
     return;
   }
   QByteArray address = RequestAddress(form, storeapi::kLineItemPath);
+  const QString shopAddress = form.shopAddress->text();
 
   const CollectedScans collected = CollectLineItems(rows, alreadySent);
   const auto sentBefore = static_cast<std::size_t>(std::count(alreadySent.begin(), alreadySent.end(), true));
@@ -186,6 +192,17 @@ void UploadCart(const ShopForm& form, const QListWidget& barcodeList, const QChe
   const std::string body = CartBody(items);
   log.Append(QStringLiteral("\r\nStep 5: building payload..."));
   log.Append(QStringLiteral("\r\n") + DisplayText(body));
+
+  // On the disk before the line items leave: whatever ends the program from
+  // now on, the next start knows they may be in the cart.
+  const bool journaled = remembered && !toSend.empty();
+  if (journaled) {
+    if (const int error = scanner.RecordSending(toSend, shopAddress); error != 0) {
+      log.Append(NotJournaledLine(SystemErrorText(error)));
+      prompts.Ask(NotJournaledNotice(scanner.JournalPath(), SystemErrorText(error)));
+      return;
+    }
+  }
   log.Append(QStringLiteral("\r\nStep 5: upload scans to webshop..."));
 
   HttpExchange exchange =
@@ -199,19 +216,24 @@ void UploadCart(const ShopForm& form, const QListWidget& barcodeList, const QChe
       transfers.Perform(exchange, handle, shop_steps::SendingArticles(static_cast<qsizetype>(items.size())));
 
   const ShopSecrets secrets = context->Secrets();
+  // What never reached the shop, or what it plainly refused, may go out again.
+  const auto untaken = [&] {
+    if (journaled) {
+      scanner.RecordUntaken(toSend, shopAddress);
+    }
+  };
   if (outcome.cancelled) {
     log.Append(CancelledLine());
+    untaken();
     return;
   }
   if (outcome.TransportFailed()) {
     log.Append(QStringLiteral("\r\nStep 5: checking response from webshop[error]"));
     if (outcome.bodySent) {
       log.Append(AnswerMissingLine());
-      if (remembered && !toSend.empty()) {
-        scanner.RecordUnsure(toSend, form.shopAddress->text());
-      }
       prompts.Ask(AnswerMissingNotice());
     } else {
+      untaken();
       prompts.Ask(FailureNotice(LoginWording::CartUpload, TransportFailure(outcome, exchange.address)));
     }
     return;
@@ -224,6 +246,7 @@ void UploadCart(const ShopForm& form, const QListWidget& barcodeList, const QChe
       log.Append(AnswerMissingLine());
       prompts.Ask(AnswerMissingNotice());
     } else {
+      untaken();
       prompts.Ask(FailureNotice(LoginWording::CartUpload, StatusFailure(outcome, secrets)));
     }
     return;
@@ -239,21 +262,25 @@ void UploadCart(const ShopForm& form, const QListWidget& barcodeList, const QChe
   if (verdict.unreadable) {
     log.Append(UnreadableCartLine());
   }
-  // Remembered before anything else can go wrong: a second upload must not
-  // send what the shop took. An answer that cannot be read says nothing of
-  // which articles it took, so the user is asked before they go out again.
-  if (remembered && verdict.unreadable) {
-    scanner.RecordUnsure(toSend, form.shopAddress->text());
-  } else if (remembered) {
-    scanner.RecordOrdered(TakenScans(rows, toSend, RejectedArticles(verdict)), form.shopAddress->text());
+  // An answer that cannot be read, or a problem that names no article, says
+  // nothing certain of which articles the shop took: the block written before
+  // sending stays, and the user is asked before they go out again. Otherwise
+  // what the shop took is remembered before anything else can go wrong.
+  const bool unsure = verdict.unreadable || verdict.HasUntiedProblem();
+  if (verdict.HasUntiedProblem()) {
+    log.Append(UntiedProblemLine());
+  }
+  if (remembered && !unsure) {
+    scanner.RecordOrdered(TakenScans(rows, toSend, RejectedArticles(verdict)), shopAddress);
   }
   desktop.OpenUrl(CheckoutPage(form));
   if (verdict.Incomplete()) {
     // The articles the shop took are in the cart; the others stay on the scanner.
-    prompts.Ask(verdict.unreadable ? UnreadableCartNotice(verdict.messages, secrets)
-                                   : IncompleteNotice(verdict.messages, secrets));
+    prompts.Ask(verdict.unreadable           ? UnreadableCartNotice(verdict.messages, secrets)
+                : verdict.HasUntiedProblem() ? UntiedProblemNotice(verdict.messages, secrets)
+                                             : IncompleteNotice(verdict.messages, secrets));
     return;
   }
-  EraseSentBarcodes(scanner, prompts, ExpectedScans{listed.serial, ShownScanRows(barcodeList)},
-                    form.shopAddress->text(), unrecognised);
+  EraseSentBarcodes(scanner, prompts, ExpectedScans{listed.serial, ShownScanRows(barcodeList)}, shopAddress,
+                    unrecognised);
 }

@@ -50,6 +50,26 @@ Prompt AlreadySentOffer(const QString& dates) {
                 .topmost = true};
 }
 
+Prompt SentOnAnEarlierDayOffer(const QString& dates) {
+  return Prompt{
+      .icon = PromptIcon::Question,
+      .buttons = PromptButtons::YesNoCancel,
+      .caption = QStringLiteral("Bereits übertragen"),
+      .text = QStringLiteral("Dieselben Barcodes in derselben Reihenfolge wurden am %1 an den Webshop "
+                             "übertragen.\r\n\r\nWurde der Scanner seitdem am Gerät selbst gelöscht und "
+                             "wurden dieselben Artikel erneut gescannt, dann sind es neue Scans, die noch "
+                             "nicht bestellt sind.\r\n\r\n"
+                             "\"Scanner löschen\": Die Scans sind schon übertragen; es wird nichts gesendet "
+                             "und der Scanner wird gelöscht.\r\n"
+                             "\"Erneut senden\": Es sind neue Scans; die Artikel werden an den Webshop "
+                             "gesendet.")
+                  .arg(dates),
+      .topmost = true,
+      .yesLabel = QStringLiteral("Scanner löschen"),
+      .noLabel = QStringLiteral("Erneut senden"),
+      .noDefault = true};
+}
+
 QString AlreadySentLead() {
   return QStringLiteral("Alle Artikel dieser Liste wurden bereits an den Webshop übertragen.\r\n\r\n");
 }

@@ -18,6 +18,12 @@ Prompt UnsureTransferQuestion(const UnsureTransfer& unsure);
 // the scanner (Yes, No).
 Prompt AlreadySentOffer(const QString& dates);
 
+// "Bereits übertragen" when the shop took the scans on an earlier day: they
+// may as well be new scans of the same articles, made after the scanner was
+// erased on the device. Offers to erase the scanner (Yes) or to send them
+// again (No), neither of them the default, or neither (Cancel).
+Prompt SentOnAnEarlierDayOffer(const QString& dates);
+
 // The first paragraph of the boxes that tell why that erase did not happen.
 QString AlreadySentLead();
 

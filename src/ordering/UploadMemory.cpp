@@ -28,10 +28,17 @@ bool SettleUnsureTransfer(const ShopForm& form, const ListedScans& listed, Scann
   return false;
 }
 
-void OfferToEraseSentScans(const ListedScans& listed, const QListWidget& barcodeList, ScannerLink& scanner,
+bool OfferToEraseSentScans(const ListedScans& listed, const QListWidget& barcodeList, ScannerLink& scanner,
                            UserPrompts& prompts) {
-  if (prompts.Ask(AlreadySentOffer(OrderedDates(listed.orders))) != PromptAnswer::Yes) {
-    return;
+  const QString dates = OrderedDates(listed.orders);
+  const bool earlierDay = listed.orders.lastOrderedAt.toLocalTime().date() < QDate::currentDate();
+  const PromptAnswer answer =
+      prompts.Ask(earlierDay ? SentOnAnEarlierDayOffer(dates) : AlreadySentOffer(dates));
+  if (answer == PromptAnswer::No && earlierDay) {
+    return true;
+  }
+  if (answer != PromptAnswer::Yes) {
+    return false;
   }
   const ScanErasure erasure = scanner.EraseStoredBarcodes(
       SentReason(listed.orders.shopAddress), ExpectedScans{listed.serial, ShownScanRows(barcodeList)},
@@ -52,6 +59,8 @@ void OfferToEraseSentScans(const ListedScans& listed, const QListWidget& barcode
       break;
     case ScanErasure::Result::NotRead:
     case ScanErasure::Result::NotJournaled:
+    case ScanErasure::Result::StillScanning:
       break;
   }
+  return false;
 }

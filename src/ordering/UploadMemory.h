@@ -19,6 +19,8 @@ bool SettleUnsureTransfer(const ShopForm& form, const ListedScans& listed, Scann
 
 // Nothing of the list is left to send: offers to erase the scanner, under
 // the same guard as after an upload, and journaled as sent to the shop that
-// took the scans.
-void OfferToEraseSentScans(const ListedScans& listed, const QListWidget& barcodeList, ScannerLink& scanner,
+// took the scans. When the shop took them on an earlier day, they may be new
+// scans of the same articles, and the user may choose to send them again:
+// true then.
+bool OfferToEraseSentScans(const ListedScans& listed, const QListWidget& barcodeList, ScannerLink& scanner,
                            UserPrompts& prompts);

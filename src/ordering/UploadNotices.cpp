@@ -99,6 +99,45 @@ Prompt UnreadableCartNotice(std::span<const CartMessage> messages, const ShopSec
       .topmost = true};
 }
 
+QString UntiedProblemLine() {
+  return QStringLiteral(
+      "\r\n[error] a problem names none of the articles sent: every article counts as unsure");
+}
+
+Prompt UntiedProblemNotice(std::span<const CartMessage> messages, const ShopSecrets& secrets) {
+  return Prompt{
+      .icon = PromptIcon::Warning,
+      .buttons = PromptButtons::Ok,
+      .caption = QStringLiteral("Nicht alle Artikel übernommen"),
+      .text = QStringLiteral("Der Webshop hat nicht alle Artikel so in den Warenkorb übernommen, "
+                             "wie sie gesendet wurden:\r\n\r\n") +
+              ProblemLines(messages, secrets) +
+              QStringLiteral("\r\n\r\nDie Meldung nennt keinen der gesendeten Artikel; welche Artikel im "
+                             "Warenkorb liegen, ist deshalb nicht sicher. Bitte prüfen Sie den Warenkorb im "
+                             "Browser. ") +
+              kScansKept,
+      .topmost = true};
+}
+
+QString NotJournaledLine(const QString& reason) {
+  return QStringLiteral("\r\nThe scan journal could not record the line items (") + reason +
+         QStringLiteral("): nothing sent");
+}
+
+Prompt NotJournaledNotice(const QString& journalPath, const QString& reason) {
+  return Prompt{
+      .icon = PromptIcon::Warning,
+      .buttons = PromptButtons::Ok,
+      .caption = QStringLiteral("Nichts übertragen"),
+      .text = QStringLiteral("Die Artikel wurden nicht an den Webshop gesendet: Das Scan-Protokoll"
+                             "\r\n%1\r\nkonnte sie nicht vorher vermerken (%2).\r\n\r\nOhne "
+                             "diesen Vermerk ließe sich nach einer Unterbrechung nicht feststellen, "
+                             "ob der Webshop die Artikel übernommen hat. Die Scans bleiben auf dem "
+                             "Scanner.")
+                  .arg(journalPath, reason),
+      .topmost = true};
+}
+
 QString AnswerMissingLine() {
   return QStringLiteral(
       "\r\nNo answer after the line items were sent: the shop may have taken them; check the cart before "

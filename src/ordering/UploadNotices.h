@@ -23,6 +23,17 @@ Prompt IncompleteNotice(std::span<const CartMessage> messages, const ShopSecrets
 QString UnreadableCartLine();
 Prompt UnreadableCartNotice(std::span<const CartMessage> messages, const ShopSecrets& secrets);
 
+// The log line and the box after a cart answer with a problem that names
+// none of the articles sent: which one the shop did not take is unknown, so
+// every article of the request is unsure and the scanner is not erased.
+QString UntiedProblemLine();
+Prompt UntiedProblemNotice(std::span<const CartMessage> messages, const ShopSecrets& secrets);
+
+// The log line and the box when the scan journal could not record the line
+// items before they would have left: nothing was sent.
+QString NotJournaledLine(const QString& reason);
+Prompt NotJournaledNotice(const QString& journalPath, const QString& reason);
+
 // The log line and the box when the line items left but no answer came.
 QString AnswerMissingLine();
 Prompt AnswerMissingNotice();

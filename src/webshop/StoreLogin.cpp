@@ -3,6 +3,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "AnswerShape.h"
 #include "ShopChangeCheck.h"
 #include "ShopFailure.h"
 #include "ShopSteps.h"
@@ -92,7 +93,8 @@ std::optional<ShopContext> StoreLogin(TransferHandle& handle, ActivityLog& log, 
   if (outcome.status != 200) {
     log.Append(QStringLiteral("\r\nStep 2: checking response [error - http ") + StatusDigits(outcome.status) +
                QStringLiteral("]"));
-    log.Append(QStringLiteral("\r\n[") + ShopText(outcome.response, secrets) + QStringLiteral("]"));
+    // The answer to the login may echo the password in forms no mask knows.
+    log.Append(QStringLiteral("\r\n[") + AnswerShape(outcome.response, secrets) + QStringLiteral("]"));
     prompts.Ask(AuthenticationFailureNotice(StoreApiBaseAddress(form)));
     return std::nullopt;
   }

@@ -9,6 +9,7 @@
 #include <ScriptedScannerLibrary.h>
 #include <SerialPortWatcher.h>
 #include <SettingsKeys.h>
+#include <SettingsWriter.h>
 #include <TestHttpsServer.h>
 #include <Vtx5ScannerLibrary.h>
 
@@ -97,9 +98,11 @@ class MainWindowTest : public QObject {
     services.programFolder = Path(QStringLiteral("program")).toStdString();
     return services;
   }
+  // Once start-up's writes of the settings have reached the file.
   std::unique_ptr<CKVR7100_DEMODlg> StartDialog(ScannerLibrary& library) {
     auto dialog = std::make_unique<CKVR7100_DEMODlg>(Services(library));
     dialog->OnInitDialog();
+    dialog->Settings().WaitUntilWritten(std::chrono::seconds(10));
     return dialog;
   }
   template <typename Widget>
@@ -170,7 +173,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(FileText(SettingsFile()), sealed);
     QTest::keyClicks(password, QStringLiteral("2"));
     PasswordProtector protector(PasswordProtector::DefaultKeyFile());
-    QCOMPARE(protector.Unprotect(Setting(settings_keys::kPassword)), std::string("geheim2"));
+    QTRY_COMPARE(protector.Unprotect(Setting(settings_keys::kPassword)), std::string("geheim2"));
     QVERIFY(!FileText(SettingsFile()).contains(QStringLiteral("geheim")));
   }
 
@@ -319,6 +322,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(QApplication::focusWidget(), dialog->Control(control_id::kDeleteCart));
   }
 
+  // Written in the background: the file soon holds what the field shows.
   void everyKeystrokeReachesTheFile() {
     const auto dialog = StartDialog(scanner_);
     auto* userName = ControlOf<QLineEdit>(*dialog, control_id::kUserName);
@@ -326,13 +330,13 @@ class MainWindowTest : public QObject {
 
     for (const QChar character : QStringLiteral("Zä 1")) {
       QTest::sendKeyEvent(QTest::Click, userName, Qt::Key_unknown, QString(character), Qt::NoModifier);
-      QVERIFY(
+      QTRY_VERIFY(
           FileText(SettingsFile()).contains(QStringLiteral("\nUSERNAME_INPUT=%1\n").arg(userName->text())));
     }
     QTest::keyClicks(password, QStringLiteral("pw"));
-    QVERIFY(!FileText(SettingsFile()).contains(QStringLiteral("=pw")));
     QTest::keyClick(userName, Qt::Key_Backspace);
-    QVERIFY(FileText(SettingsFile()).contains(QStringLiteral("\nUSERNAME_INPUT=Zä \n")));
+    QTRY_VERIFY(FileText(SettingsFile()).contains(QStringLiteral("\nUSERNAME_INPUT=Zä \n")));
+    QVERIFY(!FileText(SettingsFile()).contains(QStringLiteral("=pw")));
   }
 
   void theSumUpBoxWritesOneOrZero() {
@@ -341,9 +345,9 @@ class MainWindowTest : public QObject {
     dialog->show();
 
     QTest::mouseClick(sumUp, Qt::LeftButton);
-    QCOMPARE(Setting(settings_keys::kSumUpProducts), std::string("1"));
+    QTRY_COMPARE(Setting(settings_keys::kSumUpProducts), std::string("1"));
     QTest::mouseClick(sumUp, Qt::LeftButton);
-    QCOMPARE(Setting(settings_keys::kSumUpProducts), std::string("0"));
+    QTRY_COMPARE(Setting(settings_keys::kSumUpProducts), std::string("0"));
   }
 
   void enterAndEscapeLeaveTheWindowOpenAndACloseRequestEndsIt() {
@@ -470,7 +474,7 @@ class MainWindowTest : public QObject {
 
     QTRY_COMPARE(portSelector->currentText(), QStringLiteral("COM202"));
     QVERIFY(dialog->Control(control_id::kReadScanner)->isEnabled());
-    QCOMPARE(Setting(settings_keys::kUsedPort), std::string("202"));
+    QTRY_COMPARE(Setting(settings_keys::kUsedPort), std::string("202"));
     simulator.Stop();
     QTRY_COMPARE(portSelector->count(), 0);
 
@@ -496,7 +500,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(Rows(*list), (QStringList{"3 Barcode(s) gescannt:", "123456700005", "7654321", "AB    C"}));
     QCOMPARE(ControlOf<QComboBox>(*dialog, control_id::kPortSelector)->currentText(),
              QStringLiteral("COM201"));
-    QCOMPARE(Setting(settings_keys::kUsedPort), std::string("201"));
+    QTRY_COMPARE(Setting(settings_keys::kUsedPort), std::string("201"));
     QVERIFY(dialog->Control(control_id::kClearScanner)->isEnabled());
 
     prompts_.QueueAnswer(PromptAnswer::Yes);
@@ -510,8 +514,8 @@ class MainWindowTest : public QObject {
     const QString journal =
         FileText(QFileInfo(SettingsFile()).dir().filePath(QStringLiteral("KVR_SCANS.LOG")));
     const QRegularExpression block(QStringLiteral(
-        "\\A# \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d serial 0A1B2C cleared\r\n"
-        "123456700005\r\n7654321\r\nAB\tC\r\n\\z"));
+        "\\A# \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d scanner 0A1B2C cleared\r\n"
+        "123456700005\r\n7654321\r\nAB\tC\r\n#end\r\n\\z"));
     QVERIFY2(block.match(journal).hasMatch(), qPrintable(journal));
   }
 

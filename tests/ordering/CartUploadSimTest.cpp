@@ -144,13 +144,14 @@ class CartUploadSimTest : public QObject {
 
     // What the shop took is journaled whether or not the scanner is erased.
     const QString time = QStringLiteral("# \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d ");
-    QString blocks =
-        time + QRegularExpression::escape(QStringLiteral("serial 000001 ordered ") +
-                                          window.shop.shopAddress->text() + QStringLiteral("\r\n") + ordered);
+    const auto block = [&](const QString& reason, const QString& barcodes) {
+      return time + QRegularExpression::escape(QStringLiteral("scanner 000001 ") + reason + QLatin1Char(' ') +
+                                               window.shop.shopAddress->text() + QStringLiteral("\r\n") +
+                                               barcodes + QStringLiteral("#end\r\n"));
+    };
+    QString blocks = block(QStringLiteral("unsure"), ordered) + block(QStringLiteral("ordered"), ordered);
     if (erased) {
-      blocks += time + QRegularExpression::escape(QStringLiteral("serial 000001 sent ") +
-                                                  window.shop.shopAddress->text() +
-                                                  QStringLiteral("\r\n1234567\r\n123456700003\r\n"));
+      blocks += block(QStringLiteral("sent"), QStringLiteral("1234567\r\n123456700003\r\n"));
     }
     const QString written =
         QString::fromUtf8(ReadFile(window.folder.filePath(QStringLiteral("KVR_SCANS.LOG"))));
@@ -233,10 +234,10 @@ class CartUploadSimTest : public QObject {
     QCOMPARE(ReadFile(memory), erased ? QByteArray() : stored);
     const QString journal =
         QString::fromUtf8(ReadFile(window.folder.filePath(QStringLiteral("KVR_SCANS.LOG"))));
-    QVERIFY2(journal.contains(QStringLiteral(" serial 000001 ordered ") + window.shop.shopAddress->text() +
-                              QStringLiteral("\r\n1234567\r\n123456700003\r\n")),
+    QVERIFY2(journal.contains(QStringLiteral(" scanner 000001 ordered ") + window.shop.shopAddress->text() +
+                              QStringLiteral("\r\n1234567\r\n123456700003\r\n#end\r\n")),
              qPrintable(journal));
-    QCOMPARE(journal.contains(QStringLiteral(" serial 000001 sent ")), erased);
+    QCOMPARE(journal.contains(QStringLiteral(" scanner 000001 sent ")), erased);
     if (window.link.OpenedPort() != -1) {
       library.ClosePort(window.link.OpenedPort());
     }

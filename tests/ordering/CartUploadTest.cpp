@@ -362,6 +362,19 @@ class CartUploadTest : public QObject {
     QTest::addColumn<bool>("incomplete");
     QTest::addColumn<QStringList>("messageLines");
     QTest::addColumn<QStringList>("problems");
+    QTest::addColumn<QString>("ending");
+
+    const QString othersTaken = QStringLiteral(
+        "Die übrigen Artikel liegen im Warenkorb. Der Scanner wurde nicht gelöscht; die Scans bleiben darauf "
+        "gespeichert. Beim nächsten Übertragen werden die übernommenen Artikel nicht erneut gesendet.");
+    // A problem that names no article sent leaves every article unsure.
+    const QString noneCertain = QStringLiteral(
+        "Die Meldung nennt keinen der gesendeten Artikel; welche Artikel im Warenkorb liegen, ist deshalb "
+        "nicht sicher. Bitte prüfen Sie den Warenkorb im Browser. Der Scanner wurde nicht gelöscht; die "
+        "Scans "
+        "bleiben darauf gespeichert.");
+    const QString untiedLine =
+        QStringLiteral("[error] a problem names none of the articles sent: every article counts as unsure");
 
     QTest::newRow("one unknown article")
         << QByteArray(
@@ -370,7 +383,8 @@ class CartUploadTest : public QObject {
         << true
         << QStringList{QStringLiteral("Step 7: add to cart [incomplete]"),
                        QStringLiteral("[error] article 7654321: The product 7654321 could not be found.")}
-        << QStringList{QStringLiteral("- Artikel 7654321: Artikelnummer im Webshop nicht gefunden")};
+        << QStringList{QStringLiteral("- Artikel 7654321: Artikelnummer im Webshop nicht gefunden")}
+        << othersTaken;
     QTest::newRow("quantity cut to the stock, and a notice")
         << QByteArray(R"({"n":{"level":0,"message":"Promotion applied","messageKey":"promotion-applied"},)"
                       R"("s":{"key":"product-stock-reached1234567","level":10,)"
@@ -379,25 +393,26 @@ class CartUploadTest : public QObject {
         << QStringList{QStringLiteral("Step 7: add to cart [incomplete]"),
                        QStringLiteral("[notice] Promotion applied"),
                        QStringLiteral("[warning] article 1234567: Only 3 of 1234567 in stock.")}
-        << QStringList{QStringLiteral("- Artikel 1234567: Menge auf den Lagerbestand gekürzt")};
+        << QStringList{QStringLiteral("- Artikel 1234567: Menge auf den Lagerbestand gekürzt")}
+        << othersTaken;
     QTest::newRow("a problem of unknown kind without a level")
         << QByteArray("{\"x\":{\"message\":\"Sperre f\xC3\xBCr Konto\"}}") << true
         << QStringList{QStringLiteral("Step 7: add to cart [incomplete]"),
-                       QStringLiteral("[error] Sperre fÃ¼r Konto")}
-        << QStringList{QStringLiteral("- Meldung des Webshops: Sperre für Konto")};
+                       QStringLiteral("[error] Sperre fÃ¼r Konto"), untiedLine}
+        << QStringList{QStringLiteral("- Meldung des Webshops: Sperre für Konto")} << noneCertain;
     QTest::newRow("a level beyond the range of int")
         << QByteArray(R"({"x":{"level":4294967296,"message":"Konto gesperrt"}})") << true
         << QStringList{QStringLiteral("Step 7: add to cart [incomplete]"),
-                       QStringLiteral("[error] Konto gesperrt")}
-        << QStringList{QStringLiteral("- Meldung des Webshops: Konto gesperrt")};
+                       QStringLiteral("[error] Konto gesperrt"), untiedLine}
+        << QStringList{QStringLiteral("- Meldung des Webshops: Konto gesperrt")} << noneCertain;
     QTest::newRow("a notice only") << QByteArray(R"({"n":{"level":0,"message":"Promotion applied"}})")
                                    << false
                                    << QStringList{QStringLiteral("Step 7: add to cart [successful]"),
                                                   QStringLiteral("[notice] Promotion applied")}
-                                   << QStringList();
+                                   << QStringList() << QString();
     QTest::newRow("no errors") << QByteArray("[]") << false
                                << QStringList{QStringLiteral("Step 7: add to cart [successful]")}
-                               << QStringList();
+                               << QStringList() << QString();
   }
 
   void theCartsMessagesDecideWhetherTheScannerIsErased() {
@@ -405,6 +420,7 @@ class CartUploadTest : public QObject {
     QFETCH(bool, incomplete);
     QFETCH(QStringList, messageLines);
     QFETCH(QStringList, problems);
+    QFETCH(QString, ending);
     Setup setup(ExampleRecords());
     const QByteArray cart = QByteArray("{\"apiAlias\":\"cart\",\"token\":\"") + kToken +
                             "\",\"lineItems\":[],\"errors\":" + errors + "}";
@@ -428,10 +444,7 @@ class CartUploadTest : public QObject {
           Prompt{PromptIcon::Warning, PromptButtons::Ok, QStringLiteral("Nicht alle Artikel übernommen"),
                  QStringLiteral("Der Webshop hat nicht alle Artikel so in den Warenkorb übernommen, wie "
                                 "sie gesendet wurden:\r\n\r\n") +
-                     problems.join(QStringLiteral("\r\n")) +
-                     QStringLiteral("\r\n\r\nDie übrigen Artikel liegen im Warenkorb. Der Scanner wurde "
-                                    "nicht gelöscht; die Scans bleiben darauf gespeichert. Beim nächsten "
-                                    "Übertragen werden die übernommenen Artikel nicht erneut gesendet."),
+                     problems.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n") + ending,
                  true});
       QVERIFY(setup.library.Calls().empty());
       QCOMPARE(setup.window.Rows(), kExampleRows);

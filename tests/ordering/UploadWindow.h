@@ -4,6 +4,7 @@
 #include <QtBackgroundWork.h>
 #include <ScannerLink.h>
 #include <ScriptedPrompts.h>
+#include <SettingsWriter.h>
 #include <ShopWindow.h>
 #include <TestHttpsServer.h>
 
@@ -65,9 +66,11 @@ class UploadWindow {
   ScriptedPrompts prompts;
   RecordingDesktop desktop;
   QtBackgroundWork work{&shop.window};
+  SettingsWriter settings{folder.filePath(QStringLiteral("KVR_APPL.INI")).toStdString()};
   ScannerLink link{library,
                    prompts,
                    work,
+                   settings,
                    ScannerControls{portSelector, barcodeList, readButton, clearButton},
                    folder.filePath(QStringLiteral("KVR_APPL.INI")).toStdString(),
                    folder.path().toStdString()};

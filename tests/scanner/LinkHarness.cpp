@@ -20,7 +20,8 @@ LinkHarness::LinkHarness(ScannerLibrary& scannerLibrary) : library(scannerLibrar
   clearButton = new QPushButton(QStringLiteral("Scanner leeren"), &window);
   clearButton->setEnabled(false);
 
-  link = std::make_unique<ScannerLink>(library, prompts, work,
+  settings = std::make_unique<SettingsWriter>(IniPath());
+  link = std::make_unique<ScannerLink>(library, prompts, work, *settings,
                                        ScannerControls{portSelector, barcodeList, readButton, clearButton},
                                        IniPath(), ProgramFolder().toStdString());
 }
@@ -48,6 +49,7 @@ void LinkHarness::WriteSetting(const char* key, const std::string& value) {
 }
 
 std::optional<std::int32_t> LinkHarness::UsedPort() const {
+  settings->WaitUntilWritten(std::chrono::seconds(10));
   CIniFile ini;
   ini.SetFileName(IniPath());
   if (ini.GetString(settings_keys::kUsedPort).empty()) {

@@ -3,6 +3,7 @@
 #include <QtBackgroundWork.h>
 #include <ScannerLink.h>
 #include <ScriptedPrompts.h>
+#include <SettingsWriter.h>
 
 #include <QComboBox>
 #include <QListWidget>
@@ -41,6 +42,7 @@ class LinkHarness {
   void RemovePortNode(std::int32_t port);
 
   void WriteSetting(const char* key, const std::string& value);
+  // Once the link's writes have reached the file.
   std::optional<std::int32_t> UsedPort() const;
 
   // The dialog's start-up steps of the scanner link, in the dialog's order.
@@ -59,6 +61,7 @@ class LinkHarness {
   QListWidget* barcodeList = nullptr;
   QPushButton* readButton = nullptr;
   QPushButton* clearButton = nullptr;
+  std::unique_ptr<SettingsWriter> settings;
   std::unique_ptr<ScannerLink> link;
 
  private:

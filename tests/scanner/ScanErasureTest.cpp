@@ -83,7 +83,7 @@ TEST_F(ScanErasureTest, TheBlockIsOnTheDiskBeforeTheScannerIsErased) {
   ASSERT_NE(clear, calls.end());
   const auto clearAt = static_cast<std::size_t>(clear - calls.begin());
   const QByteArray block = Contents(journal.Path());
-  ASSERT_TRUE(block.endsWith("cleared\r\nA\r\nB\r\n")) << block.toStdString();
+  ASSERT_TRUE(block.endsWith("cleared\r\nA\r\nB\r\n#end\r\n")) << block.toStdString();
   EXPECT_TRUE(std::any_of(syncs.begin(), syncs.end(), [&](const Sync& sync) {
     return sync.file == journal.Path() && sync.contents == block && sync.callsBefore <= clearAt;
   }));

@@ -164,29 +164,32 @@ class StoreLoginTest : public QObject {
     QTest::newRow("empty token succeeds")
         << LoginWording::CartDeletion << 200 << QByteArray(R"({"contextToken":""})")
         << Lines({authOk, masked}) << true << QByteArray("") << QString() << QByteArray();
-    QTest::newRow("401 with body") << LoginWording::CartDeletion << 401 << badCredentials
-                                   << Lines({QStringLiteral("Step 2: checking response [error - http 401]"),
-                                             QLatin1Char('[') + QString::fromLatin1(badCredentials) +
-                                                 QLatin1Char(']')})
-                                   << false << QByteArray() << QString() << QByteArray();
+    // The answer to a login shows only its structure, never its text.
+    QTest::newRow("401 with body")
+        << LoginWording::CartDeletion << 401 << badCredentials
+        << Lines({QStringLiteral("Step 2: checking response [error - http 401]"),
+                  QStringLiteral(R"([{"errors":[{"status":3,"code":39,"title":12,"detail":33}]}])")})
+        << false << QByteArray() << QString() << QByteArray();
     QTest::newRow("301 not followed")
         << LoginWording::CartUpload << 301 << QByteArray("moved")
-        << Lines({QStringLiteral("Step 2: checking response [error - http 301]"), QStringLiteral("[moved]")})
+        << Lines({QStringLiteral("Step 2: checking response [error - http 301]"),
+                  QStringLiteral("[5 bytes, no JSON]")})
         << false << QByteArray() << QString() << QByteArray();
     // Only 200 carries a login; a shop answering otherwise has not logged the customer in.
     QTest::newRow("201 with a token is no success")
         << LoginWording::CartUpload << 201 << QByteArray(R"({"contextToken":"leak2010"})")
         << Lines({QStringLiteral("Step 2: checking response [error - http 201]"),
-                  QStringLiteral(R"([{"contextToken":"***"}])")})
+                  QStringLiteral(R"([{"contextToken":8}])")})
         << false << QByteArray() << QString() << QByteArray();
     QTest::newRow("204 with a token header is no success")
         << LoginWording::CartDeletion << 204 << QByteArray()
-        << Lines({QStringLiteral("Step 2: checking response [error - http 204]"), QStringLiteral("[]")})
+        << Lines({QStringLiteral("Step 2: checking response [error - http 204]"),
+                  QStringLiteral("[0 bytes, no JSON]")})
         << false << QByteArray() << QString() << QByteArray("sw-context-token: leak2040");
-    QTest::newRow("error body shown byte by byte")
+    QTest::newRow("an error body that is no JSON shows its size")
         << LoginWording::CartDeletion << 500 << QByteArray("Ung\xC3\xBCltig\r\nZeile")
         << Lines({QStringLiteral("Step 2: checking response [error - http 500]"),
-                  QStringLiteral("[UngÃ¼ltig"), QStringLiteral("Zeile]")})
+                  QStringLiteral("[16 bytes, no JSON]")})
         << false << QByteArray() << QString() << QByteArray();
     QTest::newRow("200 with empty body")
         << LoginWording::CartDeletion << 200 << QByteArray() << Lines({authOk, noToken}) << false
@@ -243,11 +246,11 @@ class StoreLoginTest : public QObject {
         << Lines({uploadOk, noToken}) << false << QByteArray()
         << QStringLiteral("[json.exception.out_of_range.403] key 'contextToken' not found")
         << QByteArray("sw-context-token:");
-    QTest::newRow("token members of an error body masked")
+    QTest::newRow("token members of an error body")
         << LoginWording::CartDeletion << 401
         << QByteArray(R"({"errors":[],"contextToken":"leak0123","data":{"token" : "leak4567","n":1}})")
         << Lines({QStringLiteral("Step 2: checking response [error - http 401]"),
-                  QStringLiteral(R"([{"errors":[],"contextToken":"***","data":{"token" : "***","n":1}}])")})
+                  QStringLiteral(R"([{"errors":[],"contextToken":8,"data":{"token":8,"n":1}}])")})
         << false << QByteArray() << QString() << QByteArray();
   }
 
@@ -322,32 +325,55 @@ class StoreLoginTest : public QObject {
     }
   }
 
-  // A shop or proxy error page that repeats the login request shows the
-  // password in none of the forms it takes there.
+  // A shop or proxy error page that repeats the login request, in whatever
+  // form, shows the password nowhere: the log shows the answer's structure
+  // and sizes, never its text.
   void anErrorPageRepeatingTheLoginShowsNoPassword_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("page");
     QTest::addColumn<QString>("shown");
     // The password is Zahn"Pflege/ü 7& (see the test below).
-    QTest::newRow("as sent") << 400
-                             << QByteArray(
-                                    "Bad Request: {\"password\":\"Zahn\\\"Pflege/\xC3\xBC 7&\","
-                                    "\"username\":\"kunde@example.com\"}")
-                             << QStringLiteral(
-                                    R"(Bad Request: {"password":"***","username":"kunde@example.com"})");
+    const QByteArray body =
+        "{\"password\":\"Zahn\\\"Pflege/\xC3\xBC 7&\",\"username\":\"kunde@example.com\"}";
+    const QByteArray password = "Zahn\"Pflege/\xC3\xBC 7&";
+    // The echo as the string value "detail" of a JSON error: its bytes once
+    // the JSON is read, and the page.
+    const auto inDetail = [](const QByteArray& echo) {
+      QByteArray escaped = echo;
+      escaped.replace("\\", "\\\\").replace("\"", "\\\"").replace("\n", "\\n");
+      return QByteArray("{\"errors\":[{\"detail\":\"") + escaped + "\"}]}";
+    };
+    const auto detailOf = [](qsizetype bytes) {
+      return QStringLiteral(R"({"errors":[{"detail":%1}]})").arg(bytes);
+    };
+    QByteArray wrapped;
+    for (qsizetype at = 0; at < body.size(); at += 13) {
+      wrapped += body.mid(at, 13) + "\n";
+    }
+    QByteArray urlEncoded = body;
+    for (int round = 0; round < 3; ++round) {
+      urlEncoded = urlEncoded.toPercentEncoding();
+    }
+    const QByteArray latin1 = QString::fromUtf8(password).toLatin1();
+
+    QTest::newRow("as sent") << 400 << QByteArray("Bad Request: ") + body
+                             << QStringLiteral("77 bytes, no JSON");
     QTest::newRow("escaped inside the shop's JSON")
-        << 401
-        << QByteArray(
-               "{\"errors\":[{\"detail\":\"Invalid login "
-               "{\\\"password\\\":\\\"Zahn\\\\\\\"Pflege\\\\\\/\\\\u00fc 7&\\\"}\"}]}")
-        << QStringLiteral("{\"errors\":[{\"detail\":\"Invalid login {\\\"password\\\":\\\"***\\\"}\"}]}");
+        << 401 << inDetail("Invalid login " + body) << detailOf(14 + body.size());
     QTest::newRow("URL-encoded by a proxy")
         << 403 << QByteArray("denied: password=Zahn%22Pflege%2F%C3%BC+7%26&username=kunde%40example.com")
-        << QStringLiteral("denied: password=***&username=kunde%40example.com");
+        << QStringLiteral("73 bytes, no JSON");
+    QTest::newRow("base64") << 401 << inDetail(body.toBase64()) << detailOf(body.toBase64().size());
+    QTest::newRow("hard-wrapped") << 401 << inDetail(wrapped) << detailOf(wrapped.size());
+    QTest::newRow("cut one character short") << 401 << inDetail(password.chopped(1)) << detailOf(16);
+    QTest::newRow("upper-cased") << 401 << inDetail(password.toUpper()) << detailOf(17);
+    QTest::newRow("URL-encoded three times") << 401 << inDetail(urlEncoded) << detailOf(urlEncoded.size());
+    QTest::newRow("re-encoded as Latin-1 in JSON")
+        << 401 << inDetail(latin1) << QStringLiteral("%1 bytes, no JSON").arg(inDetail(latin1).size());
     QTest::newRow("on an HTML debug page")
         << 500
         << QByteArray("<pre>{&quot;password&quot;:&quot;Zahn\\&quot;Pflege/\xC3\xBC 7&amp;&quot;}</pre>")
-        << QStringLiteral("<pre>{&quot;password&quot;:&quot;***&quot;}</pre>");
+        << QStringLiteral("73 bytes, no JSON");
   }
 
   void anErrorPageRepeatingTheLoginShowsNoPassword() {
@@ -364,6 +390,10 @@ class StoreLoginTest : public QObject {
     QVERIFY(!run.context);
     QCOMPARE(server.Requests().size(), 1u);
     QVERIFY2(run.log.endsWith(QStringLiteral("]\r\n[") + shown + QLatin1Char(']')), qPrintable(run.log));
+    for (const QString& part : {QStringLiteral("Pflege"), QStringLiteral("PFLEGE"), QStringLiteral("Zahn"),
+                                QStringLiteral("ZAHN"), QStringLiteral("kunde")}) {
+      QVERIFY2(!run.log.contains(part), qPrintable(part));
+    }
     QVERIFY(!window.activityLog->toPlainText().contains(QStringLiteral("Pflege")));
     QVERIFY(!prompts.ShownTexts().join(QString()).contains(QStringLiteral("Pflege")));
   }
