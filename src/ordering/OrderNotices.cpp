@@ -25,17 +25,22 @@ QString AlreadySentSentence(std::size_t count, const QString& dates) {
       .arg(dates);
 }
 
-Prompt UnsureTransferQuestion(const UnsureTransfer& unsure) {
+Prompt UnsureTransferQuestion(const UnsureTransfer& unsure, const QStringList& articles) {
+  const QString cart = articles.isEmpty()
+                           ? QString()
+                           : QStringLiteral("Gesendet und jetzt im Warenkorb:\r\n") +
+                                 articles.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n");
   return Prompt{
       .icon = PromptIcon::Question,
       .buttons = PromptButtons::YesNoCancel,
       .caption = QStringLiteral("Übertragung ungeklärt"),
       .text = QStringLiteral("Die letzte Übertragung von %1 am %2 blieb ohne Antwort des Webshops. "
-                             "Möglicherweise liegen die Artikel bereits im Warenkorb.\r\n\r\n"
-                             "Bitte prüfen Sie den Warenkorb im Browser: Liegen die Artikel darin?\r\n\r\n"
+                             "Möglicherweise liegen die Artikel bereits im Warenkorb.\r\n\r\n")
+                  .arg(Scans(unsure.scans.size()), GermanDateTime(unsure.time)) +
+              cart +
+              QStringLiteral("Bitte prüfen Sie den Warenkorb im Browser: Liegen die Artikel darin?\r\n\r\n"
                              "\"Ja\": Die Scans gelten als übertragen und werden nicht erneut gesendet.\r\n"
-                             "\"Nein\": Die Scans werden erneut gesendet.")
-                  .arg(Scans(unsure.scans.size()), GermanDateTime(unsure.time)),
+                             "\"Nein\": Die Scans werden erneut gesendet."),
       .topmost = true};
 }
 

@@ -4,6 +4,7 @@
 #include <UserPrompts.h>
 
 #include <QString>
+#include <QStringList>
 #include <cstddef>
 
 // The sentence the confirmation adds when count scans of the list were
@@ -11,8 +12,9 @@
 QString AlreadySentSentence(std::size_t count, const QString& dates);
 
 // "Übertragung ungeklärt": whether the line items sent without an answer
-// reached the cart (Yes, No, Cancel).
-Prompt UnsureTransferQuestion(const UnsureTransfer& unsure);
+// reached the cart (Yes, No, Cancel). articles: per article what was sent
+// and what the cart holds now, one line each; empty when unknown.
+Prompt UnsureTransferQuestion(const UnsureTransfer& unsure, const QStringList& articles = {});
 
 // "Bereits übertragen": nothing of the list is left to send; offers to erase
 // the scanner (Yes, No).

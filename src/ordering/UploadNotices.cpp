@@ -53,6 +53,20 @@ QString ProblemLines(std::span<const CartMessage> messages, const ShopSecrets& s
   return problems.join(QStringLiteral("\r\n"));
 }
 
+// Rows the classification rejected were not sent, yet they are erased with
+// the rest; the scan journal has them.
+QString UnrecognisedScansSentence(std::size_t unrecognised) {
+  if (unrecognised == 1) {
+    return QStringLiteral(
+        "\r\n\r\n1 Scan wurde nicht erkannt (\"ungültiger Scan\") und nicht übertragen; "
+        "das Scan-Protokoll bewahrt ihn auf.");
+  }
+  return QStringLiteral(
+             "\r\n\r\n%1 Scans wurden nicht erkannt (\"ungültiger Scan\") und nicht übertragen; "
+             "das Scan-Protokoll bewahrt sie auf.")
+      .arg(unrecognised);
+}
+
 const QString kScansKept =
     QStringLiteral("Der Scanner wurde nicht gelöscht; die Scans bleiben darauf gespeichert.");
 
@@ -77,6 +91,36 @@ Prompt IncompleteNotice(std::span<const CartMessage> messages, const ShopSecrets
               QStringLiteral("\r\n\r\nDie übrigen Artikel liegen im Warenkorb. ") + kScansKept +
               QStringLiteral(" Beim nächsten Übertragen werden die übernommenen Artikel nicht erneut "
                              "gesendet."),
+      .topmost = true};
+}
+
+Prompt SuccessNotice(const QString& cartSummary, bool answerLost, std::size_t unrecognised) {
+  QString text = QStringLiteral("Ihre Scans wurden erfolgreich an den Webshop übergeben!\r\n\r\n");
+  if (answerLost) {
+    text +=
+        QStringLiteral("Der Webshop hat die Artikel übernommen; die Antwort war verloren gegangen.\r\n\r\n");
+  }
+  if (!cartSummary.isEmpty()) {
+    text += cartSummary + QStringLiteral("\r\n\r\n");
+  }
+  text += QStringLiteral("Barcodes werden vom Scanner gelöscht...");
+  if (unrecognised > 0) {
+    text += UnrecognisedScansSentence(unrecognised);
+  }
+  return Prompt{.icon = PromptIcon::Information,
+                .buttons = PromptButtons::Ok,
+                .caption = QStringLiteral("Scans erfolgreich übertragen!"),
+                .text = text,
+                .topmost = true};
+}
+
+Prompt NothingTakenNotice() {
+  return Prompt{
+      .icon = PromptIcon::Warning,
+      .buttons = PromptButtons::Ok,
+      .caption = QStringLiteral("Nichts übernommen"),
+      .text = QStringLiteral("Der Webshop hat nichts übernommen. Die Scans bleiben auf dem Scanner; "
+                             "Sie können sie erneut senden."),
       .topmost = true};
 }
 

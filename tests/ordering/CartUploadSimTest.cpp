@@ -134,9 +134,11 @@ class CartUploadSimTest : public QObject {
     window.prompts.QueueAnswer(PromptAnswer::Yes);
     window.Upload();
 
-    QCOMPARE(server.Requests().size(), 2u);
-    QCOMPARE(QByteArray::fromStdString(server.Requests()[1].body), body);
-    QVERIFY(window.Log().endsWith(QStringLiteral("Step 7: add to cart [successful]")));
+    // The login, the read of the cart, the line items.
+    QCOMPARE(server.Requests().size(), 3u);
+    QCOMPARE(QByteArray::fromStdString(server.Requests()[2].body), body);
+    QVERIFY(window.Log().endsWith(QStringLiteral(
+        "Step 7: add to cart [successful]\r\nCart: article | label | quantity | unit price | line total")));
     QCOMPARE(Captions(window.prompts.Shown()),
              (QStringList{QStringLiteral("Scans an den Webshop-Warenkorb übergeben?"), uploadBox}));
     QCOMPARE(ReadFile(memory), erased ? QByteArray() : stored + scannedAfterListing);
@@ -209,7 +211,7 @@ class CartUploadSimTest : public QObject {
     window.prompts.QueueAnswer(PromptAnswer::Yes);
     window.Upload();
 
-    QCOMPARE(server.Requests().size(), 2u);
+    QCOMPARE(server.Requests().size(), 3u);
     QCOMPARE(Captions(window.prompts.Shown()),
              (QStringList{QStringLiteral("Scans an den Webshop-Warenkorb übergeben?"), kNotErased}));
     QCOMPARE(window.Rows(), listed);
@@ -228,7 +230,8 @@ class CartUploadSimTest : public QObject {
     window.prompts.QueueAnswer(PromptAnswer::Yes);
     window.Upload();
 
-    QCOMPARE(server.Requests().size(), 2u);
+    // Nothing was sent again.
+    QCOMPARE(server.Requests().size(), 3u);
     QCOMPARE(Captions(window.prompts.Shown()), captions);
     QCOMPARE(ReadFile(pluggedInMemory), erased ? QByteArray() : stored);
     QCOMPARE(ReadFile(memory), erased ? QByteArray() : stored);

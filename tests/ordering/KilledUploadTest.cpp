@@ -1,11 +1,14 @@
 #include <ScriptedScannerLibrary.h>
+#include <ShopSimProcess.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 #include <chrono>
 #include <csignal>
 #include <thread>
 
+#include "ShopCustomer.h"
 #include "UploadWindow.h"
 
 namespace {
@@ -21,6 +24,11 @@ QStringList Captions(const std::vector<Prompt>& shown) {
     captions.append(prompt.caption);
   }
   return captions;
+}
+
+QString FileText(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 std::size_t LineItemRequests(const TestHttpsServer& server) {
@@ -69,7 +77,8 @@ class KilledUploadTest : public QObject {
                  {window.folder.path(), window.shop.shopAddress->text(),
                   QString::fromStdString(server.CaFile()), QString::fromLatin1(kA), QString::fromLatin1(kB)});
     QVERIFY(upload.waitForStarted());
-    QVERIFY(server.WaitForRequests(2));
+    // The login, the read of the cart, the line items.
+    QVERIFY(server.WaitForRequests(3));
     QCOMPARE(server.Requests().back().target, std::string(kLineItemTarget));
     if (answered) {
       server.ReleaseHeldAnswers();
@@ -89,6 +98,49 @@ class KilledUploadTest : public QObject {
                  captions == QStringList{QStringLiteral("Bereits übertragen")},
              qPrintable(captions.join(QStringLiteral(", "))));
     QCOMPARE(LineItemRequests(server), 1u);
+  }
+
+  // The shop took the line items, or never got them, after the program was
+  // ended: its cart tells which, before anything is asked.
+  void theNextStartDecidesFromTheCart() {
+    ShopSimProcess shop({"--access-key", "SWSCKEY123", "--customer", "kunde@example.com", "--password",
+                         "Geheim\"1", "--delay", std::string(kLineItemTarget) + "=1500"});
+    ScriptedScannerLibrary library;
+    library.SetIdentity({0, 0, 0, 0, 0x00, 0x0A, 0x1B, 0x2C, 0});
+    library.SetRecords({Record::Text(kA), Record::Text(kB)});
+    UploadWindow window(shop.Address(), shop.CaFile(), library);
+    const QString journal = window.folder.filePath(QStringLiteral("KVR_SCANS.LOG"));
+
+    QProcess upload;
+    upload.start(QStringLiteral(KVR_UPLOAD_PROCESS),
+                 {window.folder.path(), window.shop.shopAddress->text(),
+                  QString::fromStdString(shop.CaFile()), QString::fromLatin1(kA), QString::fromLatin1(kB)});
+    QVERIFY(upload.waitForStarted());
+    // The block written before the line items leave holds what the cart held.
+    QTRY_VERIFY_WITH_TIMEOUT(FileText(journal).contains(QStringLiteral("#held 0 sending 1 article 1234567")),
+                             20000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(static_cast<pid_t>(upload.processId()), SIGKILL);
+    QVERIFY(upload.waitForFinished());
+    // Whatever reached the shop, it has taken by now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+
+    window.link.ListBarcodes(ListingMode::StartUp);
+    window.prompts.QueueAnswer(PromptAnswer::Yes);
+    window.prompts.QueueAnswer(PromptAnswer::Ok);
+    window.Upload();
+
+    // Taken: the rows are ordered, and the box offers the erase; not taken:
+    // they go out now. Never the question, and each article once in the cart.
+    const QStringList captions = Captions(window.prompts.Shown());
+    QVERIFY2(captions == QStringList{QStringLiteral("Bereits übertragen")} ||
+                 captions == (QStringList{QStringLiteral("Scans an den Webshop-Warenkorb übergeben?"),
+                                          QStringLiteral("Scans erfolgreich übertragen!")}),
+             qPrintable(captions.join(QStringLiteral(", "))));
+    QVERIFY(window.Log().contains(QStringLiteral("Step 4: reading the cart [successful - ")));
+    QCOMPARE(window.Rows(), QStringList{QStringLiteral("keine Barcodes gefunden")});
+    Customer customer(shop);
+    QCOMPARE(customer.Cart(), (Quantities{{"1234567", 1}, {"7654321", 2}}));
   }
 };
 

@@ -1,4 +1,5 @@
 #include <HttpExchange.h>
+#include <ShopSimProcess.h>
 #include <TransferLibrary.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -23,91 +24,11 @@ constexpr char kLogin[] = "/store-api/account/login";
 constexpr char kCart[] = "/store-api/checkout/cart";
 constexpr char kLineItem[] = "/store-api/checkout/cart/line-item";
 
-// kvr-shop-sim as a child process, stopped with SIGTERM at the end.
-class ShopSim {
+// The simulator must end cleanly, as after SIGTERM it does.
+class ShopSim : public ShopSimProcess {
  public:
-  explicit ShopSim(std::vector<std::string> options) {
-    std::string folder = (std::filesystem::temp_directory_path() / "kvr-shop-sim-test-XXXXXX").string();
-    if (mkdtemp(folder.data()) == nullptr) {
-      throw std::runtime_error("no temporary folder");
-    }
-    folder_ = folder;
-    options.insert(options.begin(), {KVR_BIN_DIR "/kvr-shop-sim", "--cert-dir", (folder_ / "certs").string(),
-                                     "--request-log", RequestLogPath()});
-    std::vector<char*> argv;
-    for (std::string& option : options) {
-      argv.push_back(option.data());
-    }
-    argv.push_back(nullptr);
-
-    int output[2];
-    if (pipe(output) != 0) {
-      throw std::runtime_error("no pipe");
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, output[0]);
-    const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(output[1]);
-    output_ = output[0];
-    if (spawned != 0) {
-      pid_ = -1;
-      throw std::runtime_error("cannot start kvr-shop-sim");
-    }
-    caFile_ = ReadLine();
-    address_ = ReadLine();
-  }
-
-  ~ShopSim() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "kvr-shop-sim ended with " << status;
-    }
-    close(output_);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-
-  const std::string& CaFile() const { return caFile_; }
-  const std::string& Address() const { return address_; }
-  std::string RequestLogPath() const { return (folder_ / "requests.jsonl").string(); }
-
- private:
-  // One line of the child's output, waiting at most half a minute for it.
-  std::string ReadLine() {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    std::string line;
-    for (;;) {
-      const std::size_t end = pending_.find('\n');
-      if (end != std::string::npos) {
-        line = pending_.substr(0, end);
-        pending_.erase(0, end + 1);
-        return line;
-      }
-      pollfd ready{output_, POLLIN, 0};
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      char buffer[256];
-      const ssize_t read = left.count() > 0 && poll(&ready, 1, static_cast<int>(left.count())) == 1
-                               ? ::read(output_, buffer, sizeof buffer)
-                               : 0;
-      if (read <= 0) {
-        throw std::runtime_error("kvr-shop-sim printed no line");
-      }
-      pending_.append(buffer, static_cast<std::size_t>(read));
-    }
-  }
-
-  std::filesystem::path folder_;
-  pid_t pid_ = -1;
-  int output_ = -1;
-  std::string pending_;
-  std::string caFile_;
-  std::string address_;
+  using ShopSimProcess::ShopSimProcess;
+  ~ShopSim() { EXPECT_EQ(Stop(), 0) << "kvr-shop-sim did not end cleanly"; }
 };
 
 const std::vector<std::string> kShopOptions = {
@@ -162,7 +83,8 @@ json Items(std::initializer_list<std::pair<const char*, int>> items) {
 std::map<std::string, long long> Quantities(const json& cart) {
   std::map<std::string, long long> quantities;
   for (const json& item : cart.at("lineItems")) {
-    quantities[item.at("referencedId").get<std::string>()] = item.at("quantity").get<long long>();
+    quantities[item.at("payload").at("productNumber").get<std::string>()] =
+        item.at("quantity").get<long long>();
   }
   return quantities;
 }
@@ -385,5 +307,89 @@ TEST(ShopSimFaultTest, AnswersAChosenStatusAndBodyForAPath) {
   EXPECT_EQ(login.status, 200);
   EXPECT_EQ(login.response, "not json");
 }
+
+// Like a real shop's cart: each line names its article in
+// payload.productNumber, while its id is the shop's own product id.
+TEST(ShopSimCartTest, TheCartNamesEachArticleWithItsLabelPriceAndTotal) {
+  ShopSim shop({"--access-key", kKey, "--customer", "kunde", "--password", "x", "--price", "1234567=2.5",
+                "--price", "7654321=1234.5", "--label", "1234567=Zahnb\xC3\xBCrste weich"});
+  ShopClient client(shop);
+  const std::string token = client.Login("kunde", "x");
+  ASSERT_EQ(client
+                .Send(RequestKind::JsonPost, kLineItem, Items({{"1234567", 2}, {"7654321", 1}}).dump(),
+                      ContextTokenLine(token))
+                .status,
+            200);
+  ASSERT_EQ(
+      client.Send(RequestKind::JsonPost, kLineItem, Items({{"1234567", 1}}).dump(), ContextTokenLine(token))
+          .status,
+      200);
+
+  const ExchangeOutcome read = client.Send(RequestKind::Get, kCart, {}, ContextTokenLine(token));
+
+  ASSERT_EQ(read.status, 200);
+  const json cart = json::parse(read.response);
+  const json& first = cart.at("lineItems").at(0);
+  EXPECT_EQ(first.at("payload").at("productNumber"), "1234567");
+  EXPECT_EQ(first.at("quantity"), 3);
+  EXPECT_EQ(first.at("label"), "Zahnb\xC3\xBCrste weich");
+  EXPECT_EQ(first.at("price").at("unitPrice"), 2.5);
+  EXPECT_EQ(first.at("price").at("totalPrice"), 7.5);
+  EXPECT_EQ(first.at("id").get<std::string>().size(), 32u);
+  EXPECT_NE(first.at("referencedId"), "1234567");
+  EXPECT_EQ(cart.at("lineItems").at(1).at("label"), "Artikel 7654321");
+  EXPECT_EQ(cart.at("price").at("totalPrice"), 1242.0);
+  EXPECT_EQ(cart.at("currency").at("symbol"), "\xE2\x82\xAC");
+
+  // An article without a price: its line has none, and the cart no total.
+  client.Send(RequestKind::JsonPost, kLineItem, Items({{"5555555", 1}}).dump(), ContextTokenLine(token));
+  const json unpriced =
+      json::parse(client.Send(RequestKind::Get, kCart, {}, ContextTokenLine(token)).response);
+  EXPECT_FALSE(unpriced.at("lineItems").at(2).contains("price"));
+  EXPECT_FALSE(unpriced.contains("price"));
+}
+
+struct LossCase {
+  const char* name;
+  const char* option;
+  // What the client sees of the first request, and what the cart then holds.
+  long status;
+  bool transportFailed;
+  std::map<std::string, long long> cart;
+};
+
+void PrintTo(const LossCase& row, std::ostream* out) { *out << row.name; }
+
+class ShopSimLossTest : public testing::TestWithParam<LossCase> {};
+
+// The answer to the first line items goes missing, before or after the shop
+// took them; the second request is answered as ever.
+TEST_P(ShopSimLossTest, TheFirstAnswersAreLostAsScripted) {
+  const LossCase& row = GetParam();
+  ShopSim shop({"--access-key", kKey, "--customer", "kunde", "--password", "x", row.option,
+                std::string(kLineItem) + "=1"});
+  ShopClient client(shop);
+  const std::string token = client.Login("kunde", "x");
+
+  const ExchangeOutcome first =
+      client.Send(RequestKind::JsonPost, kLineItem, Items({{"1234567", 2}}).dump(), ContextTokenLine(token));
+  const json cart = json::parse(client.Send(RequestKind::Get, kCart, {}, ContextTokenLine(token)).response);
+  const ExchangeOutcome second =
+      client.Send(RequestKind::JsonPost, kLineItem, Items({{"1234567", 1}}).dump(), ContextTokenLine(token));
+
+  EXPECT_EQ(first.TransportFailed(), row.transportFailed) << first.transportText;
+  EXPECT_EQ(first.status, row.status);
+  EXPECT_EQ(Quantities(cart), row.cart);
+  EXPECT_EQ(second.status, 200);
+  EXPECT_EQ(Quantities(json::parse(second.response)).at("1234567"), (row.cart.empty() ? 0 : 2) + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Losses, ShopSimLossTest,
+    testing::Values(
+        LossCase{"AfterTakingTheItems", "--lose-answer", 0, true, {{"1234567", 2}}},
+        LossCase{"BeforeTakingTheItems", "--drop-request", 0, true, {}},
+        LossCase{"AGatewayGivingUpAfterTheShopTookThem", "--gateway-timeout", 504, false, {{"1234567", 2}}}),
+    [](const testing::TestParamInfo<LossCase>& info) { return info.param.name; });
 
 }  // namespace

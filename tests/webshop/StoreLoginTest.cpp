@@ -274,7 +274,11 @@ class StoreLoginTest : public QObject {
 
     const Run run = Login(window, wording);
 
-    const QString expected = Lines({QStringLiteral("Step 1: Auth to webshop [successful]"),
+    // The first line says how the login ended, written once it has.
+    const QString outcome = succeeds        ? QStringLiteral("successful")
+                            : status != 200 ? QStringLiteral("failed - http %1").arg(status)
+                                            : QStringLiteral("failed - no context token");
+    const QString expected = Lines({QStringLiteral("Step 1: Auth to webshop [%1]").arg(outcome),
                                     QStringLiteral("[url='%1/store-api/account/login']")
                                         .arg(QString::fromStdString(server.BaseAddress())),
                                     logTail});
@@ -419,7 +423,7 @@ class StoreLoginTest : public QObject {
     const Run run = Login(window, wording);
 
     QVERIFY(!run.context);
-    QCOMPARE(run.log, Lines({QStringLiteral("Step 1: Auth to webshop [successful]"),
+    QCOMPARE(run.log, Lines({QStringLiteral("Step 1: Auth to webshop [failed - connection interrupted]"),
                              QStringLiteral("[url='%1/store-api/account/login']")
                                  .arg(QString::fromStdString(server.BaseAddress())),
                              line}));
@@ -456,7 +460,7 @@ class StoreLoginTest : public QObject {
     const Run next = Login(window, wording);
 
     QVERIFY(!refused.context);
-    QCOMPARE(refused.log, Lines({QStringLiteral("Step 1: Auth to webshop [successful]"),
+    QCOMPARE(refused.log, Lines({QStringLiteral("Step 1: Auth to webshop [failed - address not https]"),
                                  QStringLiteral("[url='%1/store-api/account/login']")
                                      .arg(QString(httpsAddress).replace(QStringLiteral("https://"), scheme)),
                                  line}));
@@ -474,27 +478,32 @@ class StoreLoginTest : public QObject {
   void aFailureBeforeAnyAnswerNamesItsCause_data() {
     QTest::addColumn<ShopFault>("fault");
     QTest::addColumn<QString>("sentence");  // {shop}: the shop address field's text
+    QTest::addColumn<QString>("cause");
     QTest::newRow("untrusted certificate")
         << ShopFault::UntrustedCertificate
         << QStringLiteral(
                "Dem Zertifikat des Webshops {shop} wird nicht vertraut; Ihr Händler oder Administrator kann "
                "mit "
-               "der Einstellung CA_BUNDLE ein vertrauenswürdiges Stammzertifikat angeben.");
+               "der Einstellung CA_BUNDLE ein vertrauenswürdiges Stammzertifikat angeben.")
+        << QStringLiteral("certificate not trusted");
     QTest::newRow("name that does not resolve")
         << ShopFault::UnknownHost
         << QStringLiteral(
                "Der Name shop.kvr-companion.invalid aus der Webshop-URL lässt sich nicht auflösen; bitte "
-               "prüfen Sie die Webshop-URL und die Internetverbindung.");
+               "prüfen Sie die Webshop-URL und die Internetverbindung.")
+        << QStringLiteral("unknown host");
     QTest::newRow("refused connection")
         << ShopFault::RefusedConnection
         << QStringLiteral(
                "Der Webshop {shop} hat die Verbindung abgelehnt; bitte prüfen Sie die Webshop-URL oder "
-               "versuchen Sie es später noch einmal.");
+               "versuchen Sie es später noch einmal.")
+        << QStringLiteral("connection refused");
   }
 
   void aFailureBeforeAnyAnswerNamesItsCause() {
     QFETCH(ShopFault, fault);
     QFETCH(QString, sentence);
+    QFETCH(QString, cause);
     TestHttpsServer server;
     server.Answer("POST", kLoginTarget, {200, R"({"contextToken":"abc"})"});
     ShopWindow window(server);
@@ -515,6 +524,7 @@ class StoreLoginTest : public QObject {
 
     QVERIFY(!run.context);
     QVERIFY(server.Requests().empty());
+    QVERIFY(run.log.startsWith(QStringLiteral("Step 1: Auth to webshop [failed - %1]\r\n").arg(cause)));
     QVERIFY(run.log.endsWith(QStringLiteral("\r\nStep 2: checking response [error]")));
     QCOMPARE(prompts.Shown().size(), 1u);
     VerifyFailureNotice(prompts.Shown().front(), LoginWording::CartUpload,
@@ -608,7 +618,7 @@ class StoreLoginTest : public QObject {
     const Run run = Login(window, LoginWording::CartDeletion);
 
     QVERIFY(!run.context);
-    QCOMPARE(run.log, Lines({QStringLiteral("Step 1: Auth to webshop [successful]"),
+    QCOMPARE(run.log, Lines({QStringLiteral("Step 1: Auth to webshop [failed - shop not reachable]"),
                              QStringLiteral("[url='/store-api/account/login']"),
                              QStringLiteral("Step 2: checking auth response [error]")}));
     QVERIFY(server.Requests().empty());
