@@ -312,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(Barcodes, JournalStructureTest,
                                          FuzzCase{"the_journals_own_characters_again", 4, true}),
                          [](const testing::TestParamInfo<FuzzCase>& info) { return info.param.name; });
 
-// The block the forgery made of one scan: after an erase, the same
+// A scan whose text is a block's header forges no block: after an erase, the same
 // articles scanned again find no order of their own.
 TEST(ReadSinceLastErase, ABarcodeThatIsAHeaderForgesNoBlock) {
   QTemporaryDir folder;
