@@ -13,6 +13,7 @@
 #include <ScanJournal.h>
 #include <ScanJournalReader.h>
 #include <ScannerLink.h>
+#include <SettingsWriter.h>
 #include <UserPrompts.h>
 #include <benchmark/benchmark.h>
 
@@ -179,7 +180,8 @@ void ListAScannerWithAFullJournal(benchmark::State& state) {
   NoPrompts prompts;
   QtBackgroundWork work(&window);
   auto* barcodeList = new QListWidget(&window);
-  ScannerLink link(library, prompts, work,
+  SettingsWriter settings((folder + QStringLiteral("/KVR_APPL.INI")).toStdString());
+  ScannerLink link(library, prompts, work, settings,
                    ScannerControls{new QComboBox(&window), barcodeList, new QPushButton(&window),
                                    new QPushButton(&window)},
                    (folder + QStringLiteral("/KVR_APPL.INI")).toStdString(), folder.toStdString());

@@ -17,6 +17,7 @@
 #include <QtBackgroundWork.h>
 #include <QtUserPrompts.h>
 #include <ScannerLink.h>
+#include <SettingsWriter.h>
 #include <TestHttpsServer.h>
 
 #include <QAbstractButton>
@@ -162,7 +163,8 @@ int main(int argc, char** argv) {
   NoBrowser desktop;
   QTemporaryDir folder;
   QtBackgroundWork work(&window);
-  ScannerLink scanner(library, prompts, work,
+  SettingsWriter settings(folder.filePath(QStringLiteral("KVR_APPL.INI")).toStdString());
+  ScannerLink scanner(library, prompts, work, settings,
                       ScannerControls{new QComboBox(&window), new QListWidget(&window),
                                       new QPushButton(&window), new QPushButton(&window)},
                       folder.filePath(QStringLiteral("KVR_APPL.INI")).toStdString(),

@@ -12,6 +12,7 @@
 #include <LineItems.h>
 #include <QtBackgroundWork.h>
 #include <ScannerLink.h>
+#include <SettingsWriter.h>
 #include <StoreLogin.h>
 
 #include <QApplication>
@@ -106,7 +107,8 @@ int Upload(const std::map<std::string, std::string>& options, bool sumUp, bool l
   NoBrowser desktop;
   QTemporaryDir folder;
   QtBackgroundWork work(&window);
-  ScannerLink scanner(library, prompts, work,
+  SettingsWriter settings(folder.filePath(QStringLiteral("KVR_APPL.INI")).toStdString());
+  ScannerLink scanner(library, prompts, work, settings,
                       ScannerControls{new QComboBox(&window), new QListWidget(&window),
                                       new QPushButton(&window), new QPushButton(&window)},
                       folder.filePath(QStringLiteral("KVR_APPL.INI")).toStdString(),

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Times one whole cart upload (login + line-item POST) of 10, 1,000 and 10,000
+# Times one whole cart upload (login, read of the cart, line-item POST) of 10, 1,000 and 10,000
 # barcodes: kvr-upload-bench, which runs the program's own upload handler with
 # the window's real background work, against curl sending the same login and
 # the same body to the same local shop. In one run, side by side:
@@ -8,7 +8,7 @@
 #   X server               the same with the window shown on an X server (Xvfb),
 #                          so that the window is painted while the requests run
 #   X server, no log       the same without the log control: what the log costs
-#   curl                   two curl processes started from a shell script
+#   curl                   three curl processes started from a shell script
 #
 #   bench/upload-vs-curl.sh [BUILD_DIR] [RUNS]   (default: build, 30; a Release build without sanitizers)
 #
@@ -78,6 +78,8 @@ set -euo pipefail
 headers=(-H 'User-Agent: LumadentBorviaScannerAppC++' -H 'Content-Type: application/json' -H 'sw-access-key: $key')
 token=\$(curl -sS -f --cacert '$ca' "\${headers[@]}" -H 'sw-context-token: qa-pilotcase-word' \\
   --data-binary @'$work/login.json' '$shop/store-api/account/login' | sed -n 's/.*"contextToken":"\\([^"]*\\)".*/\\1/p')
+curl -sS -f -o /dev/null --cacert '$ca' "\${headers[@]}" -H "sw-context-token: \$token" \\
+  '$shop/store-api/checkout/cart'
 curl -sS -f -o /dev/null --cacert '$ca' "\${headers[@]}" -H "sw-context-token: \$token" \\
   --data-binary @"$work/body-\$1.json" '$shop/store-api/checkout/cart/line-item'
 CURL

@@ -32,6 +32,7 @@
 #include "SerialPortWatcher.h"
 #include "SettingsKeys.h"
 #include "SettingsLocation.h"
+#include "SettingsWriter.h"
 #include "SystemDesktop.h"
 #include "WatchedScannerWork.h"
 
@@ -43,6 +44,18 @@ constexpr int kDefaultTimeout = 1000;
 std::string Utf8(const QString& text) { return text.toStdString(); }
 
 QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
+
+Prompt SettingsNotSavedNotice(const std::string& iniPath) {
+  return Prompt{.icon = PromptIcon::Warning,
+                .buttons = PromptButtons::Ok,
+                .caption = QStringLiteral("Einstellungen nicht gespeichert"),
+                .text = QStringLiteral("Die Einstellungen konnten nicht gespeichert werden:\r\n%1\r\n\r\n"
+                                       "Ein anderes Programm oder Benutzerkonto hält die Datei gesperrt. Das "
+                                       "Fenster zeigt die Einstellungen weiter an, und das Programm versucht "
+                                       "im Hintergrund, sie zu speichern.")
+                            .arg(FromUtf8(iniPath)),
+                .topmost = true};
+}
 
 constexpr int kPersistedFields[] = {control_id::kUserName, control_id::kPassword, control_id::kShopAddress,
                                     control_id::kApplicationKey};
@@ -109,8 +122,11 @@ void CKVR7100_DEMODlg::ConnectHandlers() {
     connect(ControlAs<QLineEdit>(id), &QLineEdit::textChanged, this,
             [this, id](const QString& text) { PersistField(id, text); });
   }
-  connect(ControlAs<QCheckBox>(control_id::kSumUpProducts), &QCheckBox::clicked, this,
-          [this](bool ticked) { PersistSumUpProducts(m_strIniPath, ticked); });
+  connect(ControlAs<QCheckBox>(control_id::kSumUpProducts), &QCheckBox::clicked, this, [this](bool ticked) {
+    if (settingsWriter_) {
+      PersistSumUpProducts(*settingsWriter_, ticked);
+    }
+  });
 
   connect(ControlAs<QPushButton>(control_id::kReadScanner), &QPushButton::clicked, this, [this] {
     const ScannerLink::HandlerScope scope(*scannerLink_);
@@ -132,23 +148,31 @@ void CKVR7100_DEMODlg::ConnectHandlers() {
   });
 }
 
+// Before start-up has found the settings file there is nothing to write to.
 void CKVR7100_DEMODlg::PersistField(int id, const QString& text) {
+  if (!settingsWriter_) {
+    return;
+  }
   switch (id) {
     case control_id::kUserName:
-      PersistUserName(m_strIniPath, Utf8(text));
+      PersistUserName(*settingsWriter_, Utf8(text));
       break;
     case control_id::kPassword:
-      PersistPassword(m_strIniPath, Utf8(text), *passwordProtector_);
+      PersistPassword(*settingsWriter_, Utf8(text), *passwordProtector_);
       break;
     case control_id::kShopAddress:
-      PersistShopAddress(m_strIniPath, Utf8(text));
+      PersistShopAddress(*settingsWriter_, Utf8(text));
       break;
     case control_id::kApplicationKey:
-      PersistApplicationKey(m_strIniPath, Utf8(text));
+      PersistApplicationKey(*settingsWriter_, Utf8(text));
       break;
     default:
       break;
   }
+}
+
+void CKVR7100_DEMODlg::ShowSettingsNotSaved() {
+  services_.prompts->Ask(SettingsNotSavedNotice(m_strIniPath));
 }
 
 void CKVR7100_DEMODlg::ShowInField(int id, const QString& text) {
@@ -169,6 +193,10 @@ bool CKVR7100_DEMODlg::OnInitDialog() {
   setWindowIcon(AppIcon());
   programFolder_ = services_.programFolder.empty() ? ProgramFolder() : services_.programFolder;
   m_strIniPath = ResolveSettingsPath(programFolder_);
+  // The writer tells on its own thread; the box comes on the window's.
+  settingsWriter_ = std::make_unique<SettingsWriter>(m_strIniPath, [this] {
+    QMetaObject::invokeMethod(this, &CKVR7100_DEMODlg::ShowSettingsNotSaved, Qt::QueuedConnection);
+  });
 
   CIniFile ini;
   ini.SetFileName(m_strIniPath);
@@ -231,8 +259,8 @@ void CKVR7100_DEMODlg::StartScannerLink(const CIniFile& ini, bool autoOpen) {
     scannerWork_ = std::make_unique<WatchedScannerWork>(*services_.work, *watch);
     work = scannerWork_.get();
   }
-  scannerLink_ = std::make_unique<ScannerLink>(library, *services_.prompts, *work, scannerControls,
-                                               m_strIniPath, programFolder_);
+  scannerLink_ = std::make_unique<ScannerLink>(library, *services_.prompts, *work, *settingsWriter_,
+                                               scannerControls, m_strIniPath, programFolder_);
   scannerLink_->SetSaveFlag(saveFile_);
 
   // Watching starts before discovery so that no port slips between the two.

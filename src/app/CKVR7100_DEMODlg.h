@@ -23,6 +23,7 @@ class ScannerLibrary;
 class ScannerLibraryWatch;
 class ScannerLink;
 class SerialPortWatcher;
+class SettingsWriter;
 
 // What the main window works with. Tests hand in scripted parts; the
 // program leaves prompts, desktop and work empty to get the real ones.
@@ -59,6 +60,8 @@ class CKVR7100_DEMODlg final : public QDialog {
   QWidget* Control(int id) const;
   const std::string& IniPath() const { return m_strIniPath; }
   ScannerLink& Scanner() { return *scannerLink_; }
+  // The settings' writes in the background; there after OnInitDialog.
+  SettingsWriter& Settings() { return *settingsWriter_; }
 
   // Enter and Escape do nothing: only a close request ends the window.
   void accept() override {}
@@ -74,6 +77,7 @@ class CKVR7100_DEMODlg final : public QDialog {
   void ShowInField(int id, const QString& text);
   void FillField(int id, const QString& text);
   void PersistField(int id, const QString& text);
+  void ShowSettingsNotSaved();
   void StartScannerLink(const CIniFile& ini, bool autoOpen);
   void StartUpScannerSteps(const CIniFile& ini, bool autoOpen);
 
@@ -90,6 +94,7 @@ class CKVR7100_DEMODlg final : public QDialog {
   std::map<int, QWidget*> controls_;
   std::string programFolder_;
   std::string m_strIniPath;
+  std::unique_ptr<SettingsWriter> settingsWriter_;
   bool saveFile_ = false;
   bool autoOpen_ = false;
   ShopForm shopForm_;

@@ -92,6 +92,11 @@ bool CartVerdict::Incomplete() const {
          std::any_of(messages.begin(), messages.end(), [](const CartMessage& m) { return m.IsProblem(); });
 }
 
+bool CartVerdict::HasUntiedProblem() const {
+  return std::any_of(messages.begin(), messages.end(),
+                     [](const CartMessage& m) { return m.IsProblem() && m.article.empty(); });
+}
+
 CartVerdict ExamineCartAnswer(std::string_view answer, std::span<const std::string> sentArticles) {
   const json cart = json::parse(answer, nullptr, false);
   if (cart.is_discarded() || !cart.is_object()) {

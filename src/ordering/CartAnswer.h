@@ -25,6 +25,9 @@ struct CartVerdict {
   bool unreadable = false;
 
   bool Incomplete() const;
+  // A problem names none of the articles sent, so any of them may be the one
+  // the shop did not take.
+  bool HasUntiedProblem() const;
 };
 
 // Examines the shop's answer (status 200) to the line items: a JSON object

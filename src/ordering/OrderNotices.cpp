@@ -25,17 +25,22 @@ QString AlreadySentSentence(std::size_t count, const QString& dates) {
       .arg(dates);
 }
 
-Prompt UnsureTransferQuestion(const UnsureTransfer& unsure) {
+Prompt UnsureTransferQuestion(const UnsureTransfer& unsure, const QStringList& articles) {
+  const QString cart = articles.isEmpty()
+                           ? QString()
+                           : QStringLiteral("Gesendet und jetzt im Warenkorb:\r\n") +
+                                 articles.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n");
   return Prompt{
       .icon = PromptIcon::Question,
       .buttons = PromptButtons::YesNoCancel,
       .caption = QStringLiteral("Übertragung ungeklärt"),
       .text = QStringLiteral("Die letzte Übertragung von %1 am %2 blieb ohne Antwort des Webshops. "
-                             "Möglicherweise liegen die Artikel bereits im Warenkorb.\r\n\r\n"
-                             "Bitte prüfen Sie den Warenkorb im Browser: Liegen die Artikel darin?\r\n\r\n"
+                             "Möglicherweise liegen die Artikel bereits im Warenkorb.\r\n\r\n")
+                  .arg(Scans(unsure.scans.size()), GermanDateTime(unsure.time)) +
+              cart +
+              QStringLiteral("Bitte prüfen Sie den Warenkorb im Browser: Liegen die Artikel darin?\r\n\r\n"
                              "\"Ja\": Die Scans gelten als übertragen und werden nicht erneut gesendet.\r\n"
-                             "\"Nein\": Die Scans werden erneut gesendet.")
-                  .arg(Scans(unsure.scans.size()), GermanDateTime(unsure.time)),
+                             "\"Nein\": Die Scans werden erneut gesendet."),
       .topmost = true};
 }
 
@@ -48,6 +53,26 @@ Prompt AlreadySentOffer(const QString& dates) {
                                        "Möchten Sie die Barcodes jetzt vom Scanner löschen?")
                             .arg(dates),
                 .topmost = true};
+}
+
+Prompt SentOnAnEarlierDayOffer(const QString& dates) {
+  return Prompt{
+      .icon = PromptIcon::Question,
+      .buttons = PromptButtons::YesNoCancel,
+      .caption = QStringLiteral("Bereits übertragen"),
+      .text = QStringLiteral("Dieselben Barcodes in derselben Reihenfolge wurden am %1 an den Webshop "
+                             "übertragen.\r\n\r\nWurde der Scanner seitdem am Gerät selbst gelöscht und "
+                             "wurden dieselben Artikel erneut gescannt, dann sind es neue Scans, die noch "
+                             "nicht bestellt sind.\r\n\r\n"
+                             "\"Scanner löschen\": Die Scans sind schon übertragen; es wird nichts gesendet "
+                             "und der Scanner wird gelöscht.\r\n"
+                             "\"Erneut senden\": Es sind neue Scans; die Artikel werden an den Webshop "
+                             "gesendet.")
+                  .arg(dates),
+      .topmost = true,
+      .yesLabel = QStringLiteral("Scanner löschen"),
+      .noLabel = QStringLiteral("Erneut senden"),
+      .noDefault = true};
 }
 
 QString AlreadySentLead() {

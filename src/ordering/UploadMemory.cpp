@@ -7,17 +7,13 @@
 #include "ListedOrders.h"
 #include "OrderNotices.h"
 
-bool SettleUnsureTransfer(const ShopForm& form, const ListedScans& listed, ScannerLink& scanner,
-                          UserPrompts& prompts, Desktop& desktop) {
-  const std::optional<UnsureTransfer>& unsure = listed.orders.unsure;
-  if (!unsure) {
-    return true;
-  }
+bool AskAboutUnsureTransfer(const ShopForm& form, const UnsureTransfer& unsure, const QStringList& articles,
+                            ScannerLink& scanner, UserPrompts& prompts, Desktop& desktop) {
   // The answer lies in the cart, so the user sees it while answering.
   desktop.OpenUrl(CheckoutPage(form));
-  switch (prompts.Ask(UnsureTransferQuestion(*unsure))) {
+  switch (prompts.Ask(UnsureTransferQuestion(unsure, articles))) {
     case PromptAnswer::Yes:
-      scanner.RecordOrdered(unsure->scans, unsure->shopAddress);
+      scanner.RecordOrdered(unsure.scans, unsure.shopAddress);
       return true;
     case PromptAnswer::No:
       return true;
@@ -28,10 +24,42 @@ bool SettleUnsureTransfer(const ShopForm& form, const ListedScans& listed, Scann
   return false;
 }
 
-void OfferToEraseSentScans(const ListedScans& listed, const QListWidget& barcodeList, ScannerLink& scanner,
+std::vector<RecordedArticle> RecordedArticles(const UnsureTransfer& unsure) {
+  std::vector<RecordedArticle> recorded;
+  for (const QString& fact : unsure.facts) {
+    if (std::optional<RecordedArticle> article = ArticleOfFact(fact.toStdString())) {
+      recorded.push_back(std::move(*article));
+    }
+  }
+  return recorded;
+}
+
+QStringList SentAndHeld(const std::vector<RecordedArticle>& recorded,
+                        const std::optional<CartContents>& cart) {
+  QStringList lines;
+  for (const RecordedArticle& article : recorded) {
+    const QString held = cart ? QStringLiteral("jetzt %1 im Warenkorb").arg(cart->QuantityOf(article.article))
+                              : QStringLiteral("Warenkorb nicht gelesen");
+    lines.append(QStringLiteral("- Artikel %1: %2 gesendet, vorher %3 im Warenkorb, %4")
+                     .arg(QString::fromStdString(article.article))
+                     .arg(article.sending)
+                     .arg(article.held)
+                     .arg(held));
+  }
+  return lines;
+}
+
+bool OfferToEraseSentScans(const ListedScans& listed, const QListWidget& barcodeList, ScannerLink& scanner,
                            UserPrompts& prompts) {
-  if (prompts.Ask(AlreadySentOffer(OrderedDates(listed.orders))) != PromptAnswer::Yes) {
-    return;
+  const QString dates = OrderedDates(listed.orders);
+  const bool earlierDay = listed.orders.lastOrderedAt.toLocalTime().date() < QDate::currentDate();
+  const PromptAnswer answer =
+      prompts.Ask(earlierDay ? SentOnAnEarlierDayOffer(dates) : AlreadySentOffer(dates));
+  if (answer == PromptAnswer::No && earlierDay) {
+    return true;
+  }
+  if (answer != PromptAnswer::Yes) {
+    return false;
   }
   const ScanErasure erasure = scanner.EraseStoredBarcodes(
       SentReason(listed.orders.shopAddress), ExpectedScans{listed.serial, ShownScanRows(barcodeList)},
@@ -55,4 +83,5 @@ void OfferToEraseSentScans(const ListedScans& listed, const QListWidget& barcode
     case ScanErasure::Result::StillScanning:
       break;
   }
+  return false;
 }

@@ -53,6 +53,20 @@ QString ProblemLines(std::span<const CartMessage> messages, const ShopSecrets& s
   return problems.join(QStringLiteral("\r\n"));
 }
 
+// Rows the classification rejected were not sent, yet they are erased with
+// the rest; the scan journal has them.
+QString UnrecognisedScansSentence(std::size_t unrecognised) {
+  if (unrecognised == 1) {
+    return QStringLiteral(
+        "\r\n\r\n1 Scan wurde nicht erkannt (\"ungültiger Scan\") und nicht übertragen; "
+        "das Scan-Protokoll bewahrt ihn auf.");
+  }
+  return QStringLiteral(
+             "\r\n\r\n%1 Scans wurden nicht erkannt (\"ungültiger Scan\") und nicht übertragen; "
+             "das Scan-Protokoll bewahrt sie auf.")
+      .arg(unrecognised);
+}
+
 const QString kScansKept =
     QStringLiteral("Der Scanner wurde nicht gelöscht; die Scans bleiben darauf gespeichert.");
 
@@ -80,6 +94,36 @@ Prompt IncompleteNotice(std::span<const CartMessage> messages, const ShopSecrets
       .topmost = true};
 }
 
+Prompt SuccessNotice(const QString& cartSummary, bool answerLost, std::size_t unrecognised) {
+  QString text = QStringLiteral("Ihre Scans wurden erfolgreich an den Webshop übergeben!\r\n\r\n");
+  if (answerLost) {
+    text +=
+        QStringLiteral("Der Webshop hat die Artikel übernommen; die Antwort war verloren gegangen.\r\n\r\n");
+  }
+  if (!cartSummary.isEmpty()) {
+    text += cartSummary + QStringLiteral("\r\n\r\n");
+  }
+  text += QStringLiteral("Barcodes werden vom Scanner gelöscht...");
+  if (unrecognised > 0) {
+    text += UnrecognisedScansSentence(unrecognised);
+  }
+  return Prompt{.icon = PromptIcon::Information,
+                .buttons = PromptButtons::Ok,
+                .caption = QStringLiteral("Scans erfolgreich übertragen!"),
+                .text = text,
+                .topmost = true};
+}
+
+Prompt NothingTakenNotice() {
+  return Prompt{
+      .icon = PromptIcon::Warning,
+      .buttons = PromptButtons::Ok,
+      .caption = QStringLiteral("Nichts übernommen"),
+      .text = QStringLiteral("Der Webshop hat nichts übernommen. Die Scans bleiben auf dem Scanner; "
+                             "Sie können sie erneut senden."),
+      .topmost = true};
+}
+
 QString UnreadableCartLine() {
   return QStringLiteral("\r\n[error] the shop's answer could not be read as a whole");
 }
@@ -96,6 +140,45 @@ Prompt UnreadableCartNotice(std::span<const CartMessage> messages, const ShopSec
       .buttons = PromptButtons::Ok,
       .caption = QStringLiteral("Antwort des Webshops unvollständig"),
       .text = text + QStringLiteral("\r\n\r\nBitte prüfen Sie den Warenkorb im Browser. ") + kScansKept,
+      .topmost = true};
+}
+
+QString UntiedProblemLine() {
+  return QStringLiteral(
+      "\r\n[error] a problem names none of the articles sent: every article counts as unsure");
+}
+
+Prompt UntiedProblemNotice(std::span<const CartMessage> messages, const ShopSecrets& secrets) {
+  return Prompt{
+      .icon = PromptIcon::Warning,
+      .buttons = PromptButtons::Ok,
+      .caption = QStringLiteral("Nicht alle Artikel übernommen"),
+      .text = QStringLiteral("Der Webshop hat nicht alle Artikel so in den Warenkorb übernommen, "
+                             "wie sie gesendet wurden:\r\n\r\n") +
+              ProblemLines(messages, secrets) +
+              QStringLiteral("\r\n\r\nDie Meldung nennt keinen der gesendeten Artikel; welche Artikel im "
+                             "Warenkorb liegen, ist deshalb nicht sicher. Bitte prüfen Sie den Warenkorb im "
+                             "Browser. ") +
+              kScansKept,
+      .topmost = true};
+}
+
+QString NotJournaledLine(const QString& reason) {
+  return QStringLiteral("\r\nThe scan journal could not record the line items (") + reason +
+         QStringLiteral("): nothing sent");
+}
+
+Prompt NotJournaledNotice(const QString& journalPath, const QString& reason) {
+  return Prompt{
+      .icon = PromptIcon::Warning,
+      .buttons = PromptButtons::Ok,
+      .caption = QStringLiteral("Nichts übertragen"),
+      .text = QStringLiteral("Die Artikel wurden nicht an den Webshop gesendet: Das Scan-Protokoll"
+                             "\r\n%1\r\nkonnte sie nicht vorher vermerken (%2).\r\n\r\nOhne "
+                             "diesen Vermerk ließe sich nach einer Unterbrechung nicht feststellen, "
+                             "ob der Webshop die Artikel übernommen hat. Die Scans bleiben auf dem "
+                             "Scanner.")
+                  .arg(journalPath, reason),
       .topmost = true};
 }
 

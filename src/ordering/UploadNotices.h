@@ -4,6 +4,7 @@
 #include <UserPrompts.h>
 
 #include <QString>
+#include <cstddef>
 #include <span>
 
 #include "CartAnswer.h"
@@ -22,6 +23,26 @@ Prompt IncompleteNotice(std::span<const CartMessage> messages, const ShopSecrets
 // names the problems that could be read.
 QString UnreadableCartLine();
 Prompt UnreadableCartNotice(std::span<const CartMessage> messages, const ShopSecrets& secrets);
+
+// The log line and the box after a cart answer with a problem that names
+// none of the articles sent: which one the shop did not take is unknown, so
+// every article of the request is unsure and the scanner is not erased.
+QString UntiedProblemLine();
+Prompt UntiedProblemNotice(std::span<const CartMessage> messages, const ShopSecrets& secrets);
+
+// The log line and the box when the scan journal could not record the line
+// items before they would have left: nothing was sent.
+QString NotJournaledLine(const QString& reason);
+Prompt NotJournaledNotice(const QString& journalPath, const QString& reason);
+
+// "Scans erfolgreich übertragen!", with the cart's summary line when known,
+// the sentence that the answer was lost when the cart showed the articles
+// taken, and what was not sent.
+Prompt SuccessNotice(const QString& cartSummary, bool answerLost, std::size_t unrecognised);
+
+// "Nichts übernommen": the cart shows that the shop took none of the
+// articles of a transfer without an answer.
+Prompt NothingTakenNotice();
 
 // The log line and the box when the line items left but no answer came.
 QString AnswerMissingLine();

@@ -3,7 +3,9 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSpacerItem>
+#include <QTimer>
 
 #include "SaveDialogColumns.h"
 
@@ -77,6 +79,24 @@ PromptAnswer QtUserPrompts::Ask(const Prompt& prompt) {
   } else {
     box.setStandardButtons(QMessageBox::Ok);
     box.setDefaultButton(QMessageBox::Ok);
+  }
+  if (!prompt.yesLabel.isEmpty() && box.button(QMessageBox::Yes) != nullptr) {
+    box.button(QMessageBox::Yes)->setText(prompt.yesLabel);
+  }
+  if (!prompt.noLabel.isEmpty() && box.button(QMessageBox::No) != nullptr) {
+    box.button(QMessageBox::No)->setText(prompt.noLabel);
+  }
+  if (prompt.noDefault) {
+    // The button box makes its first button the default when it is shown, so
+    // the default is taken away once the box is up.
+    QTimer::singleShot(0, &box, [&box] {
+      for (QAbstractButton* button : box.buttons()) {
+        if (auto* push = qobject_cast<QPushButton*>(button)) {
+          push->setAutoDefault(false);
+          push->setDefault(false);
+        }
+      }
+    });
   }
   MakeRoomForCaption(box);
   box.setWindowModality(Qt::WindowModal);

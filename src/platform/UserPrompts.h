@@ -15,6 +15,11 @@ struct Prompt {
   QString caption;
   QString text;
   bool topmost = false;
+  // Words in place of the standard "Ja" and "Nein"; empty: those.
+  QString yesLabel{};
+  QString noLabel{};
+  // Enter answers nothing: the user must choose a button on purpose.
+  bool noDefault = false;
 };
 
 // Message boxes and the save dialog, so that handlers run with scripted

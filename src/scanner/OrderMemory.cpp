@@ -3,6 +3,7 @@
 #include <QSet>
 #include <algorithm>
 #include <numeric>
+#include <set>
 
 namespace {
 
@@ -12,7 +13,58 @@ std::vector<std::size_t> Indices(std::size_t count) {
   return indices;
 }
 
-bool IsOrdered(const JournalEntry& entry) { return entry.reason == JournalReason::Ordered; }
+bool IsOrdered(const JournalEntry& entry) { return entry.reason == JournalReason::Ordered && !entry.torn; }
+
+bool Matches(const QString& barcode, const QString& recorded, bool recordedIsStart) {
+  return recordedIsStart ? barcode.startsWith(recorded) : barcode == recorded;
+}
+
+// The scans the block names that are not ordered. The same barcode may
+// stand for an ordered scan and an unsure one, so the block is looked for
+// among the scans not ordered first; a block cut off while it recorded all
+// ordered scans names ordered ones as well.
+std::vector<std::size_t> UnsureScansOf(const JournalEntry& entry, const std::vector<QString>& barcodes,
+                                       const ScanOrders& orders, const std::vector<std::size_t>& all) {
+  std::vector<std::size_t> notOrdered;
+  std::copy_if(all.begin(), all.end(), std::back_inserter(notOrdered),
+               [&orders](std::size_t scan) { return !orders.Ordered(scan); });
+  std::optional<std::vector<std::size_t>> found =
+      FindInOrder(entry.barcodes, barcodes, notOrdered, entry.lastCut);
+  if (!found) {
+    found = FindInOrder(entry.barcodes, barcodes, all, entry.lastCut);
+  }
+  std::vector<std::size_t> scans;
+  if (!found) {
+    return scans;
+  }
+  std::copy_if(found->begin(), found->end(), std::back_inserter(scans),
+               [&orders](std::size_t scan) { return !orders.Ordered(scan); });
+  return scans;
+}
+
+std::optional<UnsureTransfer> UnsureTransferOf(const std::vector<JournalEntry>& newestFirst,
+                                               const std::vector<QString>& barcodes, const ScanOrders& orders,
+                                               const std::vector<std::size_t>& all) {
+  std::set<std::size_t> scans;
+  std::vector<QString> facts;
+  for (const JournalEntry& entry : newestFirst) {
+    if (!entry.torn && entry.reason != JournalReason::Unsure) {
+      break;
+    }
+    for (const std::size_t scan : UnsureScansOf(entry, barcodes, orders, all)) {
+      scans.insert(scan);
+    }
+    if (!entry.torn) {
+      facts = entry.facts;
+      break;
+    }
+  }
+  if (scans.empty()) {
+    return std::nullopt;
+  }
+  const JournalEntry& newest = newestFirst.front();
+  return UnsureTransfer{newest.time, newest.shopAddress, {scans.begin(), scans.end()}, std::move(facts)};
+}
 
 }  // namespace
 
@@ -23,7 +75,8 @@ std::size_t ScanOrders::OrderedCount() const {
 
 std::optional<std::vector<std::size_t>> FindInOrder(const std::vector<QString>& block,
                                                     const std::vector<QString>& barcodes,
-                                                    const std::vector<std::size_t>& candidates) {
+                                                    const std::vector<std::size_t>& candidates,
+                                                    bool lastIsStart) {
   const QSet<QString> inBlock(block.begin(), block.end());
   std::vector<std::size_t> found;
   found.reserve(block.size());
@@ -31,7 +84,8 @@ std::optional<std::vector<std::size_t>> FindInOrder(const std::vector<QString>& 
     if (found.size() == block.size()) {
       break;
     }
-    if (barcodes[scan] == block[found.size()]) {
+    const bool last = found.size() + 1 == block.size();
+    if (Matches(barcodes[scan], block[found.size()], lastIsStart && last)) {
       found.push_back(scan);
     } else if (inBlock.contains(barcodes[scan])) {
       // The shop took or rejected all scans of one article alike, so a
@@ -54,6 +108,7 @@ ScanOrders LookUpOrders(const std::vector<JournalEntry>& newestFirst, const std:
   if (newestOrdered != newestFirst.end()) {
     if (const auto found = FindInOrder(newestOrdered->barcodes, barcodes, all)) {
       orders.shopAddress = newestOrdered->shopAddress;
+      orders.lastOrderedAt = newestOrdered->time;
       for (const std::size_t scan : *found) {
         orders.orderedAt[scan] = newestOrdered->time;
       }
@@ -70,16 +125,7 @@ ScanOrders LookUpOrders(const std::vector<JournalEntry>& newestFirst, const std:
       }
     }
   }
-  if (!newestFirst.empty() && newestFirst.front().reason == JournalReason::Unsure) {
-    const JournalEntry& unsure = newestFirst.front();
-    std::vector<std::size_t> notOrdered;
-    std::copy_if(all.begin(), all.end(), std::back_inserter(notOrdered),
-                 [&orders](std::size_t scan) { return !orders.Ordered(scan); });
-    const auto found = FindInOrder(unsure.barcodes, barcodes, notOrdered);
-    if (found && !found->empty()) {
-      orders.unsure = UnsureTransfer{unsure.time, unsure.shopAddress, *found};
-    }
-  }
+  orders.unsure = UnsureTransferOf(newestFirst, barcodes, orders, all);
   return orders;
 }
 

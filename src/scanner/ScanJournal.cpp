@@ -1,5 +1,7 @@
 #include "ScanJournal.h"
 
+#include "JournalText.h"
+
 namespace {
 
 constexpr char kJournalName[] = "KVR_SCANS.LOG";
@@ -25,11 +27,17 @@ ScanJournal::ScanJournal(const std::filesystem::path& folder, std::uint64_t rota
       sync_(std::move(sync)) {}
 
 QByteArray JournalBlock(const QDateTime& time, const QString& serial, const QString& reason,
-                        const std::vector<QString>& barcodes) {
-  QString text = QStringLiteral("# ") + LocalTimeWithOffset(time) + QStringLiteral(" serial ") + serial +
-                 QLatin1Char(' ') + reason + QStringLiteral("\r\n");
+                        const std::vector<QString>& barcodes, const std::vector<QString>& facts) {
+  QString text = QStringLiteral("# ") + LocalTimeWithOffset(time) + QStringLiteral(" scanner ") + serial +
+                 QLatin1Char(' ') + EscapedJournalText(reason) + QStringLiteral("\r\n");
   for (const QString& barcode : barcodes) {
-    text += barcode + QStringLiteral("\r\n");
+    text += EscapedJournalText(barcode) + QStringLiteral("\r\n");
   }
+  for (const QString& fact : facts) {
+    text += QLatin1Char('#') + EscapedJournalText(fact) + QStringLiteral("\r\n");
+  }
+  text += QStringLiteral("#end\r\n");
   return text.toUtf8();
 }
+
+bool EndsWithWholeLine(QByteArrayView end) { return end.isEmpty() || end.endsWith("\r\n"); }

@@ -3,6 +3,7 @@
 #include <FileIo.h>
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
@@ -27,8 +28,12 @@ class ScanJournal {
 
   // Appends block; 0 once it reached the disk, else the error number of the
   // step that failed, and the file then holds nothing of the block. The
-  // only writer of the journal's files.
+  // only writer of the journal's files. A file that a crash left ending in
+  // the middle of a line first gets kTornEnd, so that the block begins a line
+  // of its own and the cut line stays recognisable.
   int Append(const QByteArray& block) const;
+
+  static constexpr char kTornEnd[] = "\r\n#torn\r\n";
 
  private:
   std::filesystem::path folder_;
@@ -38,7 +43,21 @@ class ScanJournal {
   fileio::SyncFile sync_;
 };
 
-// One block: "# <local time with offset> serial <serial> <reason>", then
-// every barcode as the text file would get it, TAB included.
+// One block:
+//
+//   # <local time with offset> scanner <serial> <reason>
+//   <barcode>          one line each, escaped (JournalText.h)
+//   #<fact>            what else the block records, one line each (never
+//                      "end" or "torn")
+//   #end
+//
+// A block without its closing line was cut off while it was written. No
+// barcode line begins with "#". Blocks of earlier versions say "serial" in
+// place of "scanner", hold their barcodes unescaped and end without a
+// closing line.
 QByteArray JournalBlock(const QDateTime& time, const QString& serial, const QString& reason,
-                        const std::vector<QString>& barcodes);
+                        const std::vector<QString>& barcodes, const std::vector<QString>& facts = {});
+
+// Whether a journal file that ends in these bytes (its last two, or fewer in
+// a shorter file) ends with a whole line.
+bool EndsWithWholeLine(QByteArrayView end);

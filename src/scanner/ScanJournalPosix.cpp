@@ -25,7 +25,7 @@ struct OpenedJournal {
 // missing file and is replaced by a regular one.
 OpenedJournal OpenJournal(const std::filesystem::path& path) {
   OpenedJournal opened;
-  constexpr int kFlags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
+  constexpr int kFlags = O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
   opened.fd = fileio::UniqueFd(::open(path.c_str(), kFlags, kNewFileMode));
   struct stat link {};
   if (!opened.fd.Valid() && errno == ELOOP && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
@@ -40,6 +40,17 @@ OpenedJournal OpenJournal(const std::filesystem::path& path) {
     opened.error = EINVAL;
   }
   return opened;
+}
+
+// The block as it goes after what the file ends in.
+QByteArray AfterEndOf(int fd, off_t size, const QByteArray& block) {
+  char end[2] = {};
+  const off_t length = size < 2 ? size : 2;
+  if (::pread(fd, end, static_cast<std::size_t>(length), size - length) == length &&
+      EndsWithWholeLine(QByteArrayView(end, length))) {
+    return block;
+  }
+  return ScanJournal::kTornEnd + block;
 }
 
 // A new file's name must reach the disk too, or the block may vanish with
@@ -71,8 +82,9 @@ int ScanJournal::Append(const QByteArray& block) const {
   }
   const int fd = static_cast<int>(journal.fd.Get());
   const off_t before = journal.info.st_size;
+  const QByteArray bytes = AfterEndOf(fd, before, block);
   int error =
-      fileio::WriteAll(fd, block.constData(), static_cast<std::size_t>(block.size())) ? sync_(fd) : errno;
+      fileio::WriteAll(fd, bytes.constData(), static_cast<std::size_t>(bytes.size())) ? sync_(fd) : errno;
   if (error == 0 && before == 0) {
     error = SyncFolder(folder_, sync_);
   }

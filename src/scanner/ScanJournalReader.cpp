@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "JournalText.h"
+
 namespace {
 
 constexpr qint64 kChunkSize = 64 * 1024;
@@ -13,12 +15,17 @@ constexpr QByteArrayView kLineEnd("\r\n");
 constexpr QByteArrayView kHeaderStart("# ");
 constexpr QByteArrayView kHeaderAfterLineEnd("\r\n# ");
 
-// "# <time> serial <serial> <reason>[ <shop address>]", unparsed.
+constexpr QByteArrayView kClosingLine("#end");
+constexpr QByteArrayView kTornLine("#torn");
+
+// "# <time> scanner <serial> <reason>[ <shop address>]", unparsed; "serial"
+// in place of "scanner" in the blocks of earlier versions.
 struct Header {
   QByteArrayView time;
   QByteArrayView serial;
   QByteArrayView reason;
   QByteArrayView shopAddress;
+  bool earlierVersion = false;
 };
 
 QByteArrayView TakeWord(QByteArrayView& text) {
@@ -35,7 +42,9 @@ std::optional<Header> ParseHeader(QByteArrayView line) {
   QByteArrayView rest = line.sliced(kHeaderStart.size());
   Header header;
   header.time = TakeWord(rest);
-  if (TakeWord(rest) != QByteArrayView("serial")) {
+  const QByteArrayView marker = TakeWord(rest);
+  header.earlierVersion = marker == QByteArrayView("serial");
+  if (!header.earlierVersion && marker != QByteArrayView("scanner")) {
     return std::nullopt;
   }
   header.serial = TakeWord(rest);
@@ -60,18 +69,83 @@ std::optional<JournalReason> ReasonOf(QByteArrayView reason) {
   if (reason == QByteArrayView("unsure")) {
     return JournalReason::Unsure;
   }
+  if (reason == QByteArrayView("untaken")) {
+    return JournalReason::Untaken;
+  }
   return std::nullopt;
 }
 
-// One barcode per line; a last line without its line end is a torn write
-// and not a barcode.
-std::vector<QString> BarcodesOf(QByteArrayView body) {
-  std::vector<QString> barcodes;
-  for (qsizetype at = 0, end = body.indexOf(kLineEnd); end >= 0;
+// The whole lines of a block's body, and what follows the last line end.
+struct BodyLines {
+  std::vector<QByteArrayView> lines;
+  QByteArrayView cut;
+};
+
+BodyLines LinesOf(QByteArrayView body) {
+  BodyLines split;
+  qsizetype at = 0;
+  for (qsizetype end = body.indexOf(kLineEnd); end >= 0;
        at = end + kLineEnd.size(), end = body.indexOf(kLineEnd, at)) {
-    barcodes.push_back(QString::fromUtf8(body.sliced(at, end - at)));
+    split.lines.push_back(body.sliced(at, end - at));
   }
-  return barcodes;
+  split.cut = body.sliced(at);
+  return split;
+}
+
+// An earlier version's block: one barcode per line as stored. A last line
+// without its line end is a torn write and not a barcode, nor is the line
+// before the mark a later append left after it.
+void ReadEarlierBody(QByteArrayView body, JournalEntry& entry) {
+  BodyLines split = LinesOf(body);
+  if (!split.lines.empty() && split.lines.back() == kTornLine) {
+    split.lines.pop_back();
+    if (!split.lines.empty()) {
+      split.lines.pop_back();
+    }
+  }
+  for (const QByteArrayView line : split.lines) {
+    entry.barcodes.push_back(QString::fromUtf8(line));
+  }
+}
+
+void AddCutBarcode(QByteArrayView line, JournalEntry& entry) {
+  // A cut between CR and LF leaves the CR, which no escaped line holds.
+  if (line.endsWith('\r')) {
+    line.chop(1);
+  }
+  if (!line.isEmpty() && !line.startsWith('#')) {
+    entry.barcodes.push_back(UnescapedJournalText(QString::fromUtf8(line)));
+    entry.lastCut = true;
+  }
+}
+
+// Escaped barcodes, the facts, then the closing line; what follows the
+// closing line belongs to no block.
+void ReadBody(QByteArrayView body, JournalEntry& entry) {
+  const BodyLines split = LinesOf(body);
+  entry.torn = true;
+  for (std::size_t i = 0; i < split.lines.size(); ++i) {
+    const QByteArrayView line = split.lines[i];
+    if (line == kClosingLine) {
+      entry.torn = false;
+      return;
+    }
+    if (line == kTornLine) {
+      // A later append found the file ending inside the line before.
+      if (!entry.barcodes.empty() && i > 0 && !split.lines[i - 1].startsWith('#')) {
+        const QByteArrayView before = split.lines[i - 1];
+        entry.barcodes.pop_back();
+        AddCutBarcode(before, entry);
+      }
+      return;
+    }
+    if (line.startsWith('#')) {
+      entry.facts.push_back(UnescapedJournalText(QString::fromUtf8(line.sliced(1))));
+    } else {
+      entry.barcodes.push_back(UnescapedJournalText(QString::fromUtf8(line)));
+    }
+  }
+  AddCutBarcode(split.cut, entry);
 }
 
 // A journal file read block by block from its end, a chunk at a time, so
@@ -170,14 +244,23 @@ std::vector<JournalEntry> ReadSinceLastErase(const ScanJournal& journal, const Q
       if (!reason) {
         continue;
       }
-      if (*reason == JournalReason::Cleared || *reason == JournalReason::Sent) {
+      const QDateTime time = QDateTime::fromString(QString::fromLatin1(header.time), Qt::ISODate);
+      JournalEntry entry{.time = time, .reason = *reason};
+      if (header.earlierVersion) {
+        entry.shopAddress = QString::fromUtf8(header.shopAddress);
+        ReadEarlierBody(body, entry);
+      } else {
+        entry.shopAddress = UnescapedJournalText(QString::fromUtf8(header.shopAddress));
+        ReadBody(body, entry);
+      }
+      const bool erase = *reason == JournalReason::Cleared || *reason == JournalReason::Sent;
+      if (erase && !entry.torn) {
         return entries;
       }
-      const QDateTime time = QDateTime::fromString(QString::fromLatin1(header.time), Qt::ISODate);
-      if (!time.isValid()) {
+      if (erase || !time.isValid()) {
         continue;
       }
-      entries.push_back(JournalEntry{time, *reason, QString::fromUtf8(header.shopAddress), BarcodesOf(body)});
+      entries.push_back(std::move(entry));
     }
   }
   return entries;
@@ -188,3 +271,5 @@ QString SentReason(const QString& shopAddress) { return QStringLiteral("sent ") 
 QString OrderedReason(const QString& shopAddress) { return QStringLiteral("ordered ") + shopAddress; }
 
 QString UnsureReason(const QString& shopAddress) { return QStringLiteral("unsure ") + shopAddress; }
+
+QString UntakenReason(const QString& shopAddress) { return QStringLiteral("untaken ") + shopAddress; }

@@ -20,7 +20,7 @@ struct OpenedJournal {
 
 fileio::UniqueFd OpenOrCreate(const std::filesystem::path& path) {
   const HANDLE handle =
-      CreateFileW(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+      CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   return fileio::UniqueFd(handle == INVALID_HANDLE_VALUE ? fileio::kNoHandle
                                                          : reinterpret_cast<fileio::NativeHandle>(handle));
@@ -67,6 +67,18 @@ bool MoveTo(HANDLE file, std::uint64_t offset) {
   return SetFilePointerEx(file, position, nullptr, FILE_BEGIN) != 0;
 }
 
+// The block as it goes after what the file ends in.
+QByteArray AfterEndOf(HANDLE file, std::uint64_t size, const QByteArray& block) {
+  char end[2] = {};
+  const DWORD length = size < 2 ? static_cast<DWORD>(size) : 2;
+  DWORD read = 0;
+  if (MoveTo(file, size - length) && ReadFile(file, end, length, &read, nullptr) && read == length &&
+      EndsWithWholeLine(QByteArrayView(end, length))) {
+    return block;
+  }
+  return ScanJournal::kTornEnd + block;
+}
+
 }  // namespace
 
 // Under the lock no other process rotates, appends or cuts back, so the size
@@ -90,10 +102,11 @@ int ScanJournal::Append(const QByteArray& block) const {
     return journal.error;
   }
   const fileio::NativeHandle file = journal.file.Get();
+  const QByteArray bytes = AfterEndOf(HandleOf(file), journal.size, block);
   if (!MoveTo(HandleOf(file), journal.size)) {
     return LastError();
   }
-  const int error = fileio::WriteAll(file, block.constData(), static_cast<std::size_t>(block.size()))
+  const int error = fileio::WriteAll(file, bytes.constData(), static_cast<std::size_t>(bytes.size()))
                         ? sync_(file)
                         : LastError();
   if (error != 0) {

@@ -3,6 +3,7 @@
 #include <BackgroundWork.h>
 #include <CIniFile.h>
 #include <SettingsKeys.h>
+#include <SettingsWriter.h>
 #include <UserPrompts.h>
 #include <Utf8Path.h>
 
@@ -35,10 +36,12 @@ ScannerLink::HandlerScope::~HandlerScope() {
 }
 
 ScannerLink::ScannerLink(ScannerLibrary& library, UserPrompts& prompts, BackgroundWork& work,
-                         ScannerControls controls, std::string iniPath, std::string programFolder)
+                         SettingsWriter& settings, ScannerControls controls, std::string iniPath,
+                         std::string programFolder)
     : library_(library),
       prompts_(prompts),
       work_(work),
+      settings_(settings),
       controls_(controls),
       iniPath_(std::move(iniPath)),
       programFolder_(std::move(programFolder)),
@@ -112,9 +115,7 @@ void ScannerLink::RequestPortOpen() {
   }
   controls_.portSelector->setEnabled(false);
 
-  CIniFile ini;
-  ini.SetFileName(iniPath_);
-  ini.WriteInt(settings_keys::kUsedPort, currentPort_);
+  settings_.WriteInt(settings_keys::kUsedPort, currentPort_);
 
   controls_.readButton->setEnabled(true);
   controls_.clearButton->setEnabled(true);

@@ -17,6 +17,7 @@
 #include "ScannerReading.h"
 
 class BackgroundWork;
+class SettingsWriter;
 class UserPrompts;
 class WorkProgress;
 
@@ -45,8 +46,9 @@ class ScannerLink {
     ScannerLink& link_;
   };
 
-  ScannerLink(ScannerLibrary& library, UserPrompts& prompts, BackgroundWork& work, ScannerControls controls,
-              std::string iniPath, std::string programFolder);
+  // settings writes USED_PORT to the settings file at iniPath.
+  ScannerLink(ScannerLibrary& library, UserPrompts& prompts, BackgroundWork& work, SettingsWriter& settings,
+              ScannerControls controls, std::string iniPath, std::string programFolder);
 
   // SAVEFILE: whether "Scanner auslesen" appends to the text file.
   void SetSaveFlag(bool saveFile);
@@ -84,9 +86,19 @@ class ScannerLink {
   // of them and shows them as ordered. A journal that cannot be written is
   // reported in a box; false then.
   bool RecordOrdered(const std::vector<std::size_t>& scans, const QString& shopAddress);
-  // Records that line items of the listed scans at the indices went to the
-  // shop at shopAddress without an answer: journals an "unsure" block.
-  bool RecordUnsure(const std::vector<std::size_t>& scans, const QString& shopAddress);
+  // Records, before they leave, that line items of the listed scans at the
+  // indices are about to go to the shop at shopAddress: journals an "unsure"
+  // block with the facts, which stands until an "ordered" or "untaken" block
+  // settles it. 0 once it is on the disk, else the error number; nothing is
+  // shown.
+  int RecordSending(const std::vector<std::size_t>& scans, const QString& shopAddress,
+                    const std::vector<QString>& facts = {});
+  // Records that the shop at shopAddress took none of the line items of the
+  // listed scans at the indices: journals an "untaken" block, so that they
+  // may go out again. When it cannot be written they stay unsure.
+  void RecordUntaken(const std::vector<std::size_t>& scans, const QString& shopAddress);
+  // The scan journal's file, for boxes that name it.
+  QString JournalPath() const;
 
   std::int32_t CurrentPort() const { return currentPort_; }
   std::int32_t OpenedPort() const { return openedPort_; }
@@ -121,7 +133,8 @@ class ScannerLink {
   // After a listing filled the rows: looks the barcodes up in the journal.
   void TakeListedScans(const QString& serial, const std::vector<QString>& barcodes, WorkProgress& progress);
   void ShowOrders();
-  bool AppendOrderBlock(const QDateTime& time, const QString& reason, const std::vector<QString>& barcodes);
+  int AppendOrderBlock(const QDateTime& time, const QString& reason, const std::vector<std::size_t>& scans,
+                       const std::vector<QString>& facts = {});
   void KeepOrdersAfterFailedErase(const ScanErasure& erasure);
 
   struct WaitingPortEvent {
@@ -132,6 +145,7 @@ class ScannerLink {
   ScannerLibrary& library_;
   UserPrompts& prompts_;
   BackgroundWork& work_;
+  SettingsWriter& settings_;
   ScannerControls controls_;
   std::string iniPath_;
   std::string programFolder_;

@@ -1,5 +1,6 @@
 #include <BackgroundWork.h>
 #include <UserPrompts.h>
+#include <Utf8Path.h>
 
 #include <QListWidget>
 
@@ -62,44 +63,58 @@ bool ScannerLink::RecordOrdered(const std::vector<std::size_t>& scans, const QSt
     }
   }
   orders.shopAddress = shopAddress;
+  orders.lastOrderedAt = now;
   orders.unsure.reset();
   ShowOrders();
-  std::vector<QString> ordered;
+  std::vector<std::size_t> ordered;
   for (std::size_t scan = 0; scan < listed_.barcodes.size(); ++scan) {
     if (orders.Ordered(scan)) {
-      ordered.push_back(listed_.barcodes[scan]);
+      ordered.push_back(scan);
     }
   }
-  return AppendOrderBlock(now, OrderedReason(shopAddress), ordered);
+  const int error = AppendOrderBlock(now, OrderedReason(shopAddress), ordered);
+  if (error != 0) {
+    prompts_.Ask(JournalNotWrittenNotice(JournalPath(), error));
+  }
+  return error == 0;
 }
 
-bool ScannerLink::RecordUnsure(const std::vector<std::size_t>& scans, const QString& shopAddress) {
+int ScannerLink::RecordSending(const std::vector<std::size_t>& scans, const QString& shopAddress,
+                               const std::vector<QString>& facts) {
   const QDateTime now = QDateTime::currentDateTime();
-  std::vector<QString> sent;
-  for (const std::size_t scan : scans) {
-    if (scan < listed_.barcodes.size()) {
-      sent.push_back(listed_.barcodes[scan]);
-    }
+  const int error = AppendOrderBlock(now, UnsureReason(shopAddress), scans, facts);
+  if (error == 0) {
+    listed_.orders.unsure = UnsureTransfer{now, shopAddress, scans, facts};
   }
-  listed_.orders.unsure = UnsureTransfer{now, shopAddress, scans};
-  return AppendOrderBlock(now, UnsureReason(shopAddress), sent);
+  return error;
 }
+
+void ScannerLink::RecordUntaken(const std::vector<std::size_t>& scans, const QString& shopAddress) {
+  if (AppendOrderBlock(QDateTime::currentDateTime(), UntakenReason(shopAddress), scans) == 0) {
+    listed_.orders.unsure.reset();
+  }
+}
+
+QString ScannerLink::JournalPath() const { return QString::fromStdString(Utf8OfPath(journal_.Path())); }
 
 // Rows that no listing read have no scanner to be remembered by.
-bool ScannerLink::AppendOrderBlock(const QDateTime& time, const QString& reason,
-                                   const std::vector<QString>& barcodes) {
+int ScannerLink::AppendOrderBlock(const QDateTime& time, const QString& reason,
+                                  const std::vector<std::size_t>& scans, const std::vector<QString>& facts) {
   if (listed_.serial.isEmpty()) {
-    return true;
+    return 0;
+  }
+  std::vector<QString> barcodes;
+  for (const std::size_t scan : scans) {
+    if (scan < listed_.barcodes.size()) {
+      barcodes.push_back(listed_.barcodes[scan]);
+    }
   }
   WorkProgress progress(kJournalCaption, QStringLiteral("Scan-Protokoll wird geschrieben"),
                         WorkProgress::Cancel::NotOffered);
-  const QByteArray block = JournalBlock(time, listed_.serial, reason, barcodes);
+  const QByteArray block = JournalBlock(time, listed_.serial, reason, barcodes, facts);
   int error = 0;
   work_.Run(progress, [this, &block, &error] { error = journal_.Append(block); });
-  if (error != 0) {
-    prompts_.Ask(JournalNotWrittenNotice(QString::fromStdString(journal_.Path().string()), error));
-  }
-  return error == 0;
+  return error;
 }
 
 void ScannerLink::KeepOrdersAfterFailedErase(const ScanErasure& erasure) {

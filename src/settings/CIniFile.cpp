@@ -45,22 +45,38 @@ bool CIniFile::GetBool(const char* key) const {
 }
 
 bool CIniFile::WriteString(const char* key, const std::string& value) const {
-  if (!key || path_.empty()) return false;
+  if (!key) return false;
+  return WriteValues({{key, value}}) == IniWrite::Written;
+}
+
+IniWrite CIniFile::WriteValues(const std::vector<std::pair<std::string, std::string>>& values,
+                               std::chrono::milliseconds patience) const {
+  if (path_.empty()) return IniWrite::Refused;
   // Another copy of the program, perhaps of another account, must not read
   // the file between this read and this rename: its replacement would undo
   // this write.
-  const fileio::FolderLock lock(PathOfUtf8(path_).parent_path());
-  if (!lock.Held()) return false;
+  const fileio::FolderLock lock(PathOfUtf8(path_).parent_path(), patience);
+  if (!lock.Held()) return fileio::KeptByAnother(lock.Error()) ? IniWrite::Busy : IniWrite::Refused;
   fileio::RemoveStaleTempsBeside(path_, kStaleTempAge);
   const auto file = fileio::ReadRegularFile(path_);
   // A file that exists but cannot be read must not be replaced by one that
-  // holds only this key.
-  if (file.status == fileio::ReadStatus::kFailed) return false;
-  const auto edited = ini::WithValue(file.content, kSection, key, profile_text::ForFile(value));
-  if (!edited) return false;
-  if (file.status == fileio::ReadStatus::kOk && *edited == file.content) return true;
+  // holds only these keys.
+  if (file.status == fileio::ReadStatus::kFailed) return IniWrite::Refused;
+  // A value that cannot be written is left out; the others still go in.
+  std::string edited = file.content;
+  std::size_t taken = 0;
+  for (const auto& [key, value] : values) {
+    if (auto withValue = ini::WithValue(edited, kSection, key, profile_text::ForFile(value))) {
+      edited = std::move(*withValue);
+      ++taken;
+    }
+  }
+  if (taken == 0) return IniWrite::Refused;
+  if (file.status == fileio::ReadStatus::kOk && edited == file.content) return IniWrite::Written;
   // Shared by all accounts of the machine.
-  return fileio::ReplaceFileContent(path_, *edited, file, fileio::NewFileAccess::kSharedWithUsers, sync_);
+  return fileio::ReplaceFileContent(path_, edited, file, fileio::NewFileAccess::kSharedWithUsers, sync_)
+             ? IniWrite::Written
+             : IniWrite::Refused;
 }
 
 bool CIniFile::WriteInt(const char* key, std::int32_t value) const {

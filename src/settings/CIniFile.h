@@ -1,9 +1,22 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "FileIo.h"
+
+// How a write of the settings file ended.
+enum class IniWrite {
+  Written,
+  // Another process kept the file or its lock past the patience: worth
+  // trying again later.
+  Busy,
+  // The system refused the write, or the key or value cannot be written.
+  Refused,
+};
 
 // Accessor of one settings file, section GLOBAL, with the semantics of the
 // Windows profile functions: section and key names match ignoring case,
@@ -39,6 +52,10 @@ class CIniFile {
   bool WriteString(const char* key, const std::string& value) const;
   // False without writing when key is null.
   bool WriteInt(const char* key, std::int32_t value) const;
+  // Every key with its value, in one replacement of the file, waiting at most
+  // patience for another process's lock.
+  IniWrite WriteValues(const std::vector<std::pair<std::string, std::string>>& values,
+                       std::chrono::milliseconds patience = fileio::FolderLock::kPatience) const;
 
  private:
   std::string path_;

@@ -98,15 +98,16 @@ bool ReplacePrivateFile(const std::string& path, std::string_view content);
 // again for up to kReplacePatience while another program has it open.
 bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// An exclusive lock on a folder itself, taken by every process of every
-// account before it changes the shared files in it; held while the object
-// lives. The folder's own descriptor is locked, not a file in it: a lock file
-// in a folder every local user may write can be replaced by a link, and a
-// link in the folder's place is refused. Windows locks no folder: there the
-// lock is on the file KVR_APPL.INI.lock in it, which is refused when it is a
-// link. Another process's lock is waited for at most patience, retrying
-// without blocking, so that a lock another account keeps can never freeze
-// the program.
+// An exclusive lock on a folder's shared files, taken by every process of
+// every account before it changes them; held while the object lives. It is
+// a lock on the file KVR_APPL.INI.lock in the folder, opened for writing, so
+// that only the accounts that may write the shared files can take it
+// (Linux: this account's and group users' mode 0660; Windows: the folder's
+// inherited access list). A link in the folder's place is refused; on Linux
+// a link in the lock file's place is replaced, on Windows refused. Another
+// process's lock is waited for at most patience, retrying without blocking.
+// The program takes it off the GUI thread only: an account that keeps it
+// could otherwise freeze the window.
 class FolderLock {
  public:
   static constexpr std::chrono::milliseconds kPatience{2000};
@@ -119,13 +120,17 @@ class FolderLock {
   bool Held() const { return error_ == 0; }
   // Why the lock is not held: EWOULDBLOCK (on Windows ERROR_LOCK_VIOLATION)
   // when another process kept it longer than patience, else the error of
-  // opening the folder (on Windows the system's error code).
+  // opening the folder or the lock file (on Windows the system's error code).
   int Error() const { return error_; }
 
  private:
-  // The system's handle of the open folder.
+  // The system's handle of the locked file.
   NativeHandle handle_ = kNoHandle;
   int error_ = 0;
 };
+
+// Whether error (of FolderLock, or the system's) means that another process
+// holds the file or its lock for now: worth trying again later.
+bool KeptByAnother(int error);
 
 }  // namespace fileio

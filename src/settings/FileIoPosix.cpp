@@ -161,25 +161,88 @@ bool ReplacePrivateFile(const std::string& path, std::string_view content) {
   return true;
 }
 
+namespace {
+
+constexpr char kLockFileName[] = "KVR_APPL.INI.lock";
+// Only the accounts that may write the shared files may take their lock:
+// this account and the group users, through the folder's default ACL.
+constexpr mode_t kLockFileMode = 0660;
+
+// The lock file in the folder, opened for writing, which an account the
+// folder's access does not let write cannot do. A link in its place is
+// replaced, never followed, and so is a file another account replaced meanwhile.
+UniqueFd OpenLockFile(int folder, int& error) {
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
+  UniqueFd fd(::openat(folder, kLockFileName, kFlags, kLockFileMode));
+  struct stat link {};
+  if (!fd.Valid() && errno == ELOOP && ::fstatat(folder, kLockFileName, &link, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISLNK(link.st_mode) && ::unlinkat(folder, kLockFileName, 0) == 0) {
+    fd = UniqueFd(::openat(folder, kLockFileName, kFlags, kLockFileMode));
+  }
+  struct stat info {};
+  if (!fd.Valid() || ::fstat(Descriptor(fd.Get()), &info) != 0) {
+    error = errno;
+    return UniqueFd();
+  }
+  if (!S_ISREG(info.st_mode)) {
+    error = EINVAL;
+    return UniqueFd();
+  }
+  // A umask or a folder without ACLs may have narrowed the mode, and an
+  // earlier version made the file readable by all.
+  if (info.st_uid == ::geteuid() && (info.st_mode & 07777) != kLockFileMode) {
+    std::ignore = ::fchmod(Descriptor(fd.Get()), kLockFileMode);
+  }
+  return fd;
+}
+
+// Whether the lock is on the file the folder names now: one that was
+// replaced while this process waited locks nobody out.
+bool StillNamed(int folder, int fd) {
+  struct stat locked {};
+  struct stat named {};
+  return ::fstat(fd, &locked) == 0 && ::fstatat(folder, kLockFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         locked.st_dev == named.st_dev && locked.st_ino == named.st_ino;
+}
+
+}  // namespace
+
 FolderLock::FolderLock(const std::filesystem::path& folder, std::chrono::milliseconds patience) {
   const std::filesystem::path named = folder.empty() ? std::filesystem::path(".") : folder;
-  UniqueFd fd(::open(named.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd.Valid()) {
+  const UniqueFd directory(::open(named.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!directory.Valid()) {
     error_ = errno;
     return;
   }
+  const int folderFd = Descriptor(directory.Get());
   constexpr auto kRetryPause = std::chrono::milliseconds(10);
   const auto deadline = std::chrono::steady_clock::now() + patience;
-  while (::flock(Descriptor(fd.Get()), LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+  for (;;) {
+    UniqueFd fd = OpenLockFile(folderFd, error_);
+    if (!fd.Valid()) {
+      return;
+    }
+    int locked = 0;
+    while ((locked = ::flock(Descriptor(fd.Get()), LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (locked == 0 && StillNamed(folderFd, Descriptor(fd.Get()))) {
+      error_ = 0;
+      handle_ = fd.Release();
+      return;
+    }
+    if (locked != 0 && errno != EWOULDBLOCK) {
       error_ = errno;
+      return;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      error_ = EWOULDBLOCK;
       return;
     }
     std::this_thread::sleep_for(kRetryPause);
   }
-  handle_ = fd.Release();
 }
+
+bool KeptByAnother(int error) { return error == EWOULDBLOCK; }
 
 FolderLock::~FolderLock() {
   if (handle_ >= 0) ::close(Descriptor(handle_));

@@ -212,14 +212,10 @@ FolderLock::FolderLock(const std::filesystem::path& folder, std::chrono::millise
   const std::wstring lockFile = (named / kLockFileName).wstring();
   constexpr DWORD kSharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   constexpr DWORD kFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
-  UniqueFd file = OwnHandle(CreateFileW(lockFile.c_str(), GENERIC_READ | GENERIC_WRITE, kSharing, nullptr,
-                                        OPEN_ALWAYS, kFlags, nullptr));
-  // Another account's lock file may be read-only to this one; a handle for
-  // reading locks all the same.
-  if (!file.Valid() && GetLastError() == ERROR_ACCESS_DENIED) {
-    file = OwnHandle(
-        CreateFileW(lockFile.c_str(), GENERIC_READ, kSharing, nullptr, OPEN_EXISTING, kFlags, nullptr));
-  }
+  // Opened for writing: only the accounts the folder's inherited access list
+  // lets write the shared files may take their lock.
+  UniqueFd file = OwnHandle(
+      CreateFileW(lockFile.c_str(), GENERIC_WRITE, kSharing, nullptr, OPEN_ALWAYS, kFlags, nullptr));
   if (!file.Valid()) {
     error_ = static_cast<int>(GetLastError());
     return;
@@ -246,6 +242,8 @@ FolderLock::FolderLock(const std::filesystem::path& folder, std::chrono::millise
   }
   handle_ = file.Release();
 }
+
+bool KeptByAnother(int error) { return error == ERROR_LOCK_VIOLATION || error == ERROR_SHARING_VIOLATION; }
 
 // Unlocked before the handle closes: a closed handle's lock may linger for
 // a moment on Windows.

@@ -242,7 +242,7 @@ ExchangeOutcome HttpExchange::Perform(TransferHandle& handle, WorkProgress* prog
     // A handle that posted before would otherwise send its old body along.
     curl.easySetopt(easy, CURLOPT_POSTFIELDS, nullptr);
     curl.easySetopt(easy, CURLOPT_HTTPGET, 1L);
-    curl.easySetopt(easy, CURLOPT_CUSTOMREQUEST, "DELETE");
+    curl.easySetopt(easy, CURLOPT_CUSTOMREQUEST, kind == RequestKind::Delete ? "DELETE" : nullptr);
   }
   curl.easySetopt(easy, CURLOPT_HTTPHEADER, headers);
   curl.easySetopt(easy, CURLOPT_WRITEFUNCTION, &AppendChunk);

@@ -28,7 +28,7 @@ inline constexpr char kLoginContextTokenLine[] = "sw-context-token: qa-pilotcase
 // The fourth header line of every request after the login: the token as received.
 std::string ContextTokenLine(std::string_view token);
 
-enum class RequestKind { JsonPost, Delete };
+enum class RequestKind { JsonPost, Get, Delete };
 
 // What an exchange hands back for the caller to judge. The status is read only
 // after a completed transfer; it stays 0 on a transport failure.
@@ -90,8 +90,8 @@ struct ExchangeOutcome {
 // is sent.
 struct HttpExchange {
   RequestKind kind = RequestKind::JsonPost;
-  QByteArray address;
-  std::string body;  // JSON POST only; taken up to its first NUL byte
+  QByteArray address;  // a GET and a DELETE send no body
+  std::string body;    // JSON POST only; taken up to its first NUL byte
   std::string applicationKey;
   std::string contextTokenLine;
   std::string caBundle;  // a PEM file of roots trusted besides the system's; empty: none

@@ -63,6 +63,36 @@ bool ProxyRefusedTheTunnel(const ExchangeOutcome& outcome) {
 
 }  // namespace
 
+QString LoggedCause(const ShopFailure& failure) {
+  switch (failure.kind) {
+    case ShopFailure::Kind::Unreachable:
+      return QStringLiteral("shop not reachable");
+    case ShopFailure::Kind::UnknownHost:
+      return QStringLiteral("unknown host");
+    case ShopFailure::Kind::ConnectionRefused:
+      return QStringLiteral("connection refused");
+    case ShopFailure::Kind::UntrustedCertificate:
+      return QStringLiteral("certificate not trusted");
+    case ShopFailure::Kind::Interrupted:
+      return QStringLiteral("connection interrupted");
+    case ShopFailure::Kind::NoTimelyAnswer:
+      return QStringLiteral("no answer in time");
+    case ShopFailure::Kind::Refused:
+      return QStringLiteral("http ") + QString::number(failure.status);
+    case ShopFailure::Kind::Unreadable:
+      return QStringLiteral("answer not readable");
+    case ShopFailure::Kind::NotHttps:
+      return QStringLiteral("address not https");
+    case ShopFailure::Kind::NoTransferLibrary:
+      return QStringLiteral("transfer library missing");
+    case ShopFailure::Kind::ProxyRefused:
+      return QStringLiteral("refused by the proxy server");
+    case ShopFailure::Kind::UnreadableCaBundle:
+      return QStringLiteral("CA_BUNDLE file cannot be read");
+  }
+  return QString();
+}
+
 ShopFailure TransportFailure(const ExchangeOutcome& outcome, const QByteArray& address) {
   const QUrl shop(DisplayText(address));
   if (ProxyRefusedTheTunnel(outcome)) {

@@ -57,6 +57,9 @@ ShopFailure UnreadableAnswer();
 // The transfer library's file could not be loaded.
 ShopFailure MissingTransferLibrary(const TransferLibrary& library);
 
+// What failed, in a few words of the activity log: "connection refused".
+QString LoggedCause(const ShopFailure& failure);
+
 // What failed, in one plain German sentence.
 QString FailureSentence(const ShopFailure& failure);
 

@@ -7,6 +7,7 @@ namespace shop_steps {
 inline constexpr char kCaption[] = "Verbindung zum Webshop";
 inline constexpr char kSigningIn[] = "Anmeldung beim Webshop …";
 inline constexpr char kAwaitingAnswer[] = "Die Artikel sind gesendet. Warten auf die Antwort des Webshops …";
+inline constexpr char kReadingCart[] = "Der Warenkorb im Webshop wird gelesen …";
 inline constexpr char kEmptyingCart[] = "Der Warenkorb im Webshop wird geleert …";
 
 inline QString SendingArticles(qsizetype count) {

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "AnswerShape.h"
 #include "ProxyRules.h"
 #include "ShopChangeCheck.h"
 #include "ShopFailure.h"
@@ -17,6 +18,37 @@ QString TransportFailureLine(LoginWording wording) {
   return wording == LoginWording::CartDeletion ? QStringLiteral("\r\nStep 2: checking auth response [error]")
                                                : QStringLiteral("\r\nStep 2: checking response [error]");
 }
+
+// The login's lines, held back until it is known how the login ended: the
+// first of them says so. A log the login begins is emptied at once, so that
+// nothing of the previous operation passes for this one's.
+class LoginLines {
+ public:
+  LoginLines(ActivityLog& log, LoginLogging logging) : log_(log), logging_(logging) {
+    if (logging_ == LoginLogging::StartsTheLog) {
+      log_.Start(QString());
+    }
+  }
+
+  void Add(const QString& line) { lines_ += line; }
+  void Succeeded() { Write(QStringLiteral("successful")); }
+  void Failed(const QString& cause) { Write(QStringLiteral("failed - ") + cause); }
+
+ private:
+  void Write(const QString& outcome) {
+    const QString first = QStringLiteral("Step 1: Auth to webshop [") + outcome + QStringLiteral("]");
+    if (logging_ == LoginLogging::StartsTheLog) {
+      log_.Start(first);
+    } else {
+      log_.Append(QStringLiteral("\r\n") + first);
+    }
+    log_.Append(lines_);
+  }
+
+  ActivityLog& log_;
+  const LoginLogging logging_;
+  QString lines_;
+};
 
 // Newer shops send the token only in the answer header; a token in the body
 // still wins. An empty token in the body is taken when the header has none.
@@ -65,22 +97,26 @@ Prompt AuthenticationFailureNotice(const QString& storeApiBaseAddress) {
 }
 
 std::optional<ShopContext> StoreLogin(TransferHandle& handle, ActivityLog& log, LoginWording wording,
-                                      const ShopForm& form, UserPrompts& prompts, ShopTransfers& transfers) {
+                                      const ShopForm& form, UserPrompts& prompts, ShopTransfers& transfers,
+                                      LoginLogging logging) {
   const bool deletion = wording == LoginWording::CartDeletion;
-  log.Start(QStringLiteral("Step 1: Auth to webshop [successful]"));
+  LoginLines lines(log, logging);
 
   const QByteArray address = RequestAddress(form, storeapi::kLoginPath);
-  log.Append(QStringLiteral("\r\n[url='") + DisplayText(address) + QStringLiteral("']"));
+  lines.Add(QStringLiteral("\r\n[url='") + DisplayText(address) + QStringLiteral("']"));
 
   const LoginTarget target = LoginTargetOf(form, address, handle.Library().Functions());
   if (!form.caBundle.empty() && !target.caBundle) {
-    log.Append(TransportFailureLine(wording) + QStringLiteral(" (CA_BUNDLE file cannot be read: ") +
-               QString::fromStdString(form.caBundle) + QStringLiteral(")"));
-    prompts.Ask(FailureNotice(wording, UnreadableCaBundle(form.caBundle)));
+    lines.Add(TransportFailureLine(wording) + QStringLiteral(" (CA_BUNDLE file cannot be read: ") +
+              QString::fromStdString(form.caBundle) + QStringLiteral(")"));
+    const ShopFailure failure = UnreadableCaBundle(form.caBundle);
+    lines.Failed(LoggedCause(failure));
+    prompts.Ask(FailureNotice(wording, failure));
     return std::nullopt;
   }
   if (!MayLogInTo(target, form.lastShopLogin, prompts)) {
-    log.Append(CancelledLine());
+    lines.Add(CancelledLine());
+    lines.Failed(QStringLiteral("cancelled by the user"));
     return std::nullopt;
   }
 
@@ -92,39 +128,45 @@ std::optional<ShopContext> StoreLogin(TransferHandle& handle, ActivityLog& log, 
       transfers.Perform(exchange, handle, QString::fromUtf8(shop_steps::kSigningIn));
 
   if (!outcome.proxy.Direct()) {
-    log.Append(QStringLiteral("\r\n[proxy='") +
-               QString::fromStdString(proxy_rules::ProxyForDisplay(outcome.proxy.proxy)) +
-               QStringLiteral("']"));
+    lines.Add(QStringLiteral("\r\n[proxy='") +
+              QString::fromStdString(proxy_rules::ProxyForDisplay(outcome.proxy.proxy)) + QStringLiteral("']"));
   }
   if (outcome.cancelled) {
-    log.Append(CancelledLine());
+    lines.Add(CancelledLine());
+    lines.Failed(QStringLiteral("cancelled by the user"));
     return std::nullopt;
   }
   if (outcome.TransportFailed()) {
-    log.Append(TransportFailureLine(wording) + TransportFailureNote(outcome, secrets));
-    prompts.Ask(FailureNotice(wording, TransportFailure(outcome, address)));
+    lines.Add(TransportFailureLine(wording) + TransportFailureNote(outcome, secrets));
+    const ShopFailure failure = TransportFailure(outcome, address);
+    lines.Failed(LoggedCause(failure));
+    prompts.Ask(FailureNotice(wording, failure));
     return std::nullopt;
   }
   if (outcome.status != 200) {
-    log.Append(QStringLiteral("\r\nStep 2: checking response [error - http ") + StatusDigits(outcome.status) +
-               QStringLiteral("]"));
-    log.Append(QStringLiteral("\r\n[") + ShopText(outcome.response, secrets) + QStringLiteral("]"));
+    lines.Add(QStringLiteral("\r\nStep 2: checking response [error - http ") + StatusDigits(outcome.status) +
+              QStringLiteral("]"));
+    // The answer to the login may echo the password in forms no mask knows.
+    lines.Add(QStringLiteral("\r\n[") + AnswerShape(outcome.response, secrets) + QStringLiteral("]"));
+    lines.Failed(QStringLiteral("http ") + StatusDigits(outcome.status));
     prompts.Ask(AuthenticationFailureNotice(StoreApiBaseAddress(form)));
     return std::nullopt;
   }
-  log.Append((deletion ? QStringLiteral("\r\nStep 2: checking auth response [successful - http ")
-                       : QStringLiteral("\r\nStep 2: checking response [successful - http ")) +
-             StatusDigits(outcome.status) + QStringLiteral("]"));
+  lines.Add((deletion ? QStringLiteral("\r\nStep 2: checking auth response [successful - http ")
+                      : QStringLiteral("\r\nStep 2: checking response [successful - http ")) +
+            StatusDigits(outcome.status) + QStringLiteral("]"));
 
   std::string parseError;
   std::optional<std::string> token = ContextToken(outcome, parseError);
   if (!token) {
-    log.Append(QStringLiteral("\r\nStep 3: error obtaining context token"));
+    lines.Add(QStringLiteral("\r\nStep 3: error obtaining context token"));
     std::cerr << "JSON Parsing error: " << parseError << '\n';
+    lines.Failed(QStringLiteral("no context token"));
     prompts.Ask(FailureNotice(wording, UnreadableAnswer()));
     return std::nullopt;
   }
   RememberLogin(target, form.lastShopLogin);
-  log.Append(QStringLiteral("\r\nStep 3: obtaining context token [***]"));
+  lines.Add(QStringLiteral("\r\nStep 3: obtaining context token [***]"));
+  lines.Succeeded();
   return ShopContext{std::move(*token), secrets.password, target.caBundle, outcome.proxy};
 }

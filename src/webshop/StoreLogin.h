@@ -27,6 +27,10 @@ struct ShopContext {
 
 enum class LoginWording { CartDeletion, CartUpload };
 
+// A login begins its operation's log, or continues it when the operation
+// logs in once more.
+enum class LoginLogging { StartsTheLog, ContinuesTheLog };
+
 // {"password":...,"username":...}: compact, members by name, the field texts whole in UTF-8.
 std::string LoginBody(const QString& userName, const QString& password);
 
@@ -38,14 +42,17 @@ QString StoreApiBaseAddress(const ShopForm& form);
 // The notice shown when the shop answers the login with a status other than 200.
 Prompt AuthenticationFailureNotice(const QString& storeApiBaseAddress);
 
-// Starts the log, posts the credentials on handle and reads the context token
-// from the answer's body or, failing that, its sw-context-token header. The
-// log names the proxy server the request went through. A CA_BUNDLE file that
-// cannot be read sends nothing and says so in a box. When
-// the shop's host or CA_BUNDLE is not the one of the account's last
-// successful login, the password goes out only after the user agreed to
-// "Webshop geändert"; a successful login is remembered. On failure (a cancel
-// or a "Nein" included) everything the user is to see has been logged or
-// shown, and the caller ends its operation.
+// Posts the credentials on handle and reads the context token from the
+// answer's body or, failing that, its sw-context-token header. The log names
+// the proxy server the request went through. A CA_BUNDLE file that cannot be
+// read sends nothing and says so in a box. When the shop's host or CA_BUNDLE
+// is not the one of the account's last successful login, the password goes
+// out only after the user agreed to "Webshop geändert"; a successful login
+// is remembered. The login's lines reach the log once it has ended, under the
+// line "Step 1: Auth to webshop" that says how: "[successful]", or
+// "[failed - " and the cause. On failure (a cancel or a "Nein" included)
+// everything the user is to see has been logged or shown, and the caller ends
+// its operation.
 std::optional<ShopContext> StoreLogin(TransferHandle& handle, ActivityLog& log, LoginWording wording,
-                                      const ShopForm& form, UserPrompts& prompts, ShopTransfers& transfers);
+                                      const ShopForm& form, UserPrompts& prompts, ShopTransfers& transfers,
+                                      LoginLogging logging = LoginLogging::StartsTheLog);

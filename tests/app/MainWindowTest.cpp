@@ -11,6 +11,7 @@
 #include <ScriptedScannerLibrary.h>
 #include <SerialPortWatcher.h>
 #include <SettingsKeys.h>
+#include <SettingsWriter.h>
 #include <TestHttpsServer.h>
 
 #include <QCheckBox>
@@ -103,16 +104,17 @@ class MainWindowTest : public QObject {
     services.scannerLibraryWatch = library.watch;
     return services;
   }
-  std::unique_ptr<CKVR7100_DEMODlg> StartDialog(ScannerLibrary& library) {
-    auto dialog = std::make_unique<CKVR7100_DEMODlg>(Services(library));
+  // Once start-up's writes of the settings have reached the file.
+  static std::unique_ptr<CKVR7100_DEMODlg> Started(DialogServices services) {
+    auto dialog = std::make_unique<CKVR7100_DEMODlg>(services);
     dialog->OnInitDialog();
+    dialog->Settings().WaitUntilWritten(std::chrono::seconds(10));
     return dialog;
   }
+  std::unique_ptr<CKVR7100_DEMODlg> StartDialog(ScannerLibrary& library) { return Started(Services(library)); }
   // The program's own scanner library: the bridge beside the built program.
   std::unique_ptr<CKVR7100_DEMODlg> StartDialog(const LoadedScannerLibrary& library) {
-    auto dialog = std::make_unique<CKVR7100_DEMODlg>(Services(library));
-    dialog->OnInitDialog();
-    return dialog;
+    return Started(Services(library));
   }
   template <typename Widget>
   static Widget* ControlOf(const CKVR7100_DEMODlg& dialog, int id) {
@@ -182,7 +184,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(FileText(SettingsFile()), sealed);
     QTest::keyClicks(password, QStringLiteral("2"));
     PasswordProtector protector(PasswordProtector::DefaultKeyFile());
-    QCOMPARE(protector.Unprotect(Setting(settings_keys::kPassword)), std::string("geheim2"));
+    QTRY_COMPARE(protector.Unprotect(Setting(settings_keys::kPassword)), std::string("geheim2"));
     QVERIFY(!FileText(SettingsFile()).contains(QStringLiteral("geheim")));
   }
 
@@ -331,6 +333,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(QApplication::focusWidget(), dialog->Control(control_id::kDeleteCart));
   }
 
+  // Written in the background: the file soon holds what the field shows.
   void everyKeystrokeReachesTheFile() {
     const auto dialog = StartDialog(scanner_);
     auto* userName = ControlOf<QLineEdit>(*dialog, control_id::kUserName);
@@ -338,13 +341,13 @@ class MainWindowTest : public QObject {
 
     for (const QChar character : QStringLiteral("Zä 1")) {
       QTest::sendKeyEvent(QTest::Click, userName, Qt::Key_unknown, QString(character), Qt::NoModifier);
-      QVERIFY(FileText(SettingsFile())
-                  .contains(QStringLiteral("\r\nUSERNAME_INPUT=%1\r\n").arg(userName->text())));
+      QTRY_VERIFY(FileText(SettingsFile())
+                      .contains(QStringLiteral("\r\nUSERNAME_INPUT=%1\r\n").arg(userName->text())));
     }
     QTest::keyClicks(password, QStringLiteral("pw"));
-    QVERIFY(!FileText(SettingsFile()).contains(QStringLiteral("=pw")));
     QTest::keyClick(userName, Qt::Key_Backspace);
-    QVERIFY(FileText(SettingsFile()).contains(QStringLiteral("\r\nUSERNAME_INPUT=Zä \r\n")));
+    QTRY_VERIFY(FileText(SettingsFile()).contains(QStringLiteral("\r\nUSERNAME_INPUT=Zä \r\n")));
+    QVERIFY(!FileText(SettingsFile()).contains(QStringLiteral("=pw")));
   }
 
   void theSumUpBoxWritesOneOrZero() {
@@ -353,9 +356,9 @@ class MainWindowTest : public QObject {
     dialog->show();
 
     QTest::mouseClick(sumUp, Qt::LeftButton);
-    QCOMPARE(Setting(settings_keys::kSumUpProducts), std::string("1"));
+    QTRY_COMPARE(Setting(settings_keys::kSumUpProducts), std::string("1"));
     QTest::mouseClick(sumUp, Qt::LeftButton);
-    QCOMPARE(Setting(settings_keys::kSumUpProducts), std::string("0"));
+    QTRY_COMPARE(Setting(settings_keys::kSumUpProducts), std::string("0"));
   }
 
   void enterAndEscapeLeaveTheWindowOpenAndACloseRequestEndsIt() {
@@ -482,7 +485,7 @@ class MainWindowTest : public QObject {
 
     QTRY_COMPARE(portSelector->currentText(), QStringLiteral("COM202"));
     QVERIFY(dialog->Control(control_id::kReadScanner)->isEnabled());
-    QCOMPARE(Setting(settings_keys::kUsedPort), std::string("202"));
+    QTRY_COMPARE(Setting(settings_keys::kUsedPort), std::string("202"));
     simulator.Stop();
     QTRY_COMPARE(portSelector->count(), 0);
 
@@ -508,7 +511,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(Rows(*list), (QStringList{"3 Barcode(s) gescannt:", "123456700005", "7654321", "AB    C"}));
     QCOMPARE(ControlOf<QComboBox>(*dialog, control_id::kPortSelector)->currentText(),
              QStringLiteral("COM201"));
-    QCOMPARE(Setting(settings_keys::kUsedPort), std::string("201"));
+    QTRY_COMPARE(Setting(settings_keys::kUsedPort), std::string("201"));
     QVERIFY(dialog->Control(control_id::kClearScanner)->isEnabled());
 
     prompts_.QueueAnswer(PromptAnswer::Yes);
@@ -522,8 +525,8 @@ class MainWindowTest : public QObject {
     const QString journal =
         FileText(QFileInfo(SettingsFile()).dir().filePath(QStringLiteral("KVR_SCANS.LOG")));
     const QRegularExpression block(QStringLiteral(
-        "\\A# \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d serial 0A1B2C cleared\r\n"
-        "123456700005\r\n7654321\r\nAB\tC\r\n\\z"));
+        "\\A# \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d scanner 0A1B2C cleared\r\n"
+        "123456700005\r\n7654321\r\nAB\tC\r\n#end\r\n\\z"));
     QVERIFY2(block.match(journal).hasMatch(), qPrintable(journal));
     QCOMPARE(ControlOf<QPlainTextEdit>(*dialog, control_id::kActivityLog)->toPlainText(),
              QStringLiteral("Scanner-Bibliothek: 64 Bit"));

@@ -73,6 +73,7 @@ class CartUploadProgressTest : public QObject {
   void whileTheShopsAnswerIsAwaitedTheWindowLivesAndCannotCancel() {
     Setup setup;
     setup.server.Answer("POST", kLoginTarget, {200, std::string(R"({"contextToken":")") + kToken + "\"}"});
+    setup.server.Answer("GET", kCartTarget, {200, R"({"lineItems":[]})"});
     ScriptedAnswer held(200, R"({"lineItems":[]})");
     held.held = true;
     setup.server.Answer("POST", kLineItemTarget, held);
@@ -83,7 +84,7 @@ class CartUploadProgressTest : public QObject {
     bool cancelOffered = true;
     bool controlsLocked = false;
     connect(&setup.poll, &QTimer::timeout, [&] {
-      if (setup.server.Requests().size() == 2) {
+      if (setup.server.Requests().size() == 3) {
         ++ticksWhilePending;
       }
       QWidget* shown = progress::Shown();
@@ -113,7 +114,8 @@ class CartUploadProgressTest : public QObject {
 
     // The log reads exactly as the line table has it, and shows its newest line.
     QStringList expected = setup.window.LoginLines();
-    expected << QStringLiteral("Loading scanned products:")
+    expected << QStringLiteral("Step 4: reading the cart [successful - 0 lines]")
+             << QStringLiteral("Loading scanned products:")
              << QStringLiteral(" [1]123456700005 -> gültiger Scan (12-stellig)")
              << QStringLiteral(" [2]7654321 -> gültiger Scan (7-stellig) | Menge 1")
              << QStringLiteral("Step 5: building payload...")
@@ -121,13 +123,14 @@ class CartUploadProgressTest : public QObject {
                                R"({"quantity":1,"sku":"7654321","type":"product"}]})")
              << QStringLiteral("Step 5: upload scans to webshop...")
              << QStringLiteral("Step 6: response from server obtained")
-             << QStringLiteral(R"([{"lineItems":[]}])") << QStringLiteral("Step 7: add to cart [successful]");
+             << QStringLiteral(R"([{"lineItems":[]}])") << QStringLiteral("Step 7: add to cart [successful]")
+             << QStringLiteral("Cart: article | label | quantity | unit price | line total");
     QCOMPARE(setup.window.Log(), Lines(expected));
     const QScrollBar* scrollBar = setup.window.shop.activityLog->verticalScrollBar();
     QVERIFY(scrollBar->maximum() > 0);
     QCOMPARE(scrollBar->value(), scrollBar->maximum());
 
-    QCOMPARE(setup.server.Requests().size(), 2u);
+    QCOMPARE(setup.server.Requests().size(), 3u);
     QCOMPARE(setup.window.prompts.Shown().back().caption, QStringLiteral("Scans erfolgreich übertragen!"));
     QCOMPARE(setup.window.Rows(), QStringList{QStringLiteral("keine Barcodes gefunden")});
   }
@@ -167,7 +170,9 @@ class CartUploadProgressTest : public QObject {
 
     QCOMPARE(shownStep, QStringLiteral("Anmeldung beim Webshop …"));
     const QStringList login = setup.window.LoginLines();
-    QCOMPARE(setup.window.Log(), Lines({login[0], login[1], QStringLiteral("Cancelled by the user")}));
+    QCOMPARE(setup.window.Log(),
+             Lines({QStringLiteral("Step 1: Auth to webshop [failed - cancelled by the user]"), login[1],
+                    QStringLiteral("Cancelled by the user")}));
     QCOMPARE(setup.server.Requests().size(), 1u);
     QCOMPARE(setup.window.prompts.Shown().size(), 1u);
     QVERIFY(setup.window.desktop.opened.isEmpty());

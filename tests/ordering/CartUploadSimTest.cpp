@@ -136,9 +136,11 @@ class CartUploadSimTest : public QObject {
     window.prompts.QueueAnswer(PromptAnswer::Yes);
     window.Upload();
 
-    QCOMPARE(server.Requests().size(), 2u);
-    QCOMPARE(QByteArray::fromStdString(server.Requests()[1].body), body);
-    QVERIFY(window.Log().endsWith(QStringLiteral("Step 7: add to cart [successful]")));
+    // The login, the read of the cart, the line items.
+    QCOMPARE(server.Requests().size(), 3u);
+    QCOMPARE(QByteArray::fromStdString(server.Requests()[2].body), body);
+    QVERIFY(window.Log().endsWith(QStringLiteral(
+        "Step 7: add to cart [successful]\r\nCart: article | label | quantity | unit price | line total")));
     QCOMPARE(Captions(window.prompts.Shown()),
              (QStringList{QStringLiteral("Scans an den Webshop-Warenkorb übergeben?"), uploadBox}));
     QCOMPARE(ReadFile(memory), erased ? QByteArray() : stored + scannedAfterListing);
@@ -146,13 +148,14 @@ class CartUploadSimTest : public QObject {
 
     // What the shop took is journaled whether or not the scanner is erased.
     const QString time = QStringLiteral("# \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d ");
-    QString blocks =
-        time + QRegularExpression::escape(QStringLiteral("serial 000001 ordered ") +
-                                          window.shop.shopAddress->text() + QStringLiteral("\r\n") + ordered);
+    const auto block = [&](const QString& reason, const QString& barcodes) {
+      return time + QRegularExpression::escape(QStringLiteral("scanner 000001 ") + reason + QLatin1Char(' ') +
+                                               window.shop.shopAddress->text() + QStringLiteral("\r\n") +
+                                               barcodes + QStringLiteral("#end\r\n"));
+    };
+    QString blocks = block(QStringLiteral("unsure"), ordered) + block(QStringLiteral("ordered"), ordered);
     if (erased) {
-      blocks += time + QRegularExpression::escape(QStringLiteral("serial 000001 sent ") +
-                                                  window.shop.shopAddress->text() +
-                                                  QStringLiteral("\r\n1234567\r\n123456700003\r\n"));
+      blocks += block(QStringLiteral("sent"), QStringLiteral("1234567\r\n123456700003\r\n"));
     }
     const QString written =
         QString::fromUtf8(ReadFile(window.folder.filePath(QStringLiteral("KVR_SCANS.LOG"))));
@@ -211,7 +214,7 @@ class CartUploadSimTest : public QObject {
     window.prompts.QueueAnswer(PromptAnswer::Yes);
     window.Upload();
 
-    QCOMPARE(server.Requests().size(), 2u);
+    QCOMPARE(server.Requests().size(), 3u);
     QCOMPARE(Captions(window.prompts.Shown()),
              (QStringList{QStringLiteral("Scans an den Webshop-Warenkorb übergeben?"), kNotErased}));
     QCOMPARE(window.Rows(), listed);
@@ -230,16 +233,17 @@ class CartUploadSimTest : public QObject {
     window.prompts.QueueAnswer(PromptAnswer::Yes);
     window.Upload();
 
-    QCOMPARE(server.Requests().size(), 2u);
+    // Nothing was sent again.
+    QCOMPARE(server.Requests().size(), 3u);
     QCOMPARE(Captions(window.prompts.Shown()), captions);
     QCOMPARE(ReadFile(pluggedInMemory), erased ? QByteArray() : stored);
     QCOMPARE(ReadFile(memory), erased ? QByteArray() : stored);
     const QString journal =
         QString::fromUtf8(ReadFile(window.folder.filePath(QStringLiteral("KVR_SCANS.LOG"))));
-    QVERIFY2(journal.contains(QStringLiteral(" serial 000001 ordered ") + window.shop.shopAddress->text() +
-                              QStringLiteral("\r\n1234567\r\n123456700003\r\n")),
+    QVERIFY2(journal.contains(QStringLiteral(" scanner 000001 ordered ") + window.shop.shopAddress->text() +
+                              QStringLiteral("\r\n1234567\r\n123456700003\r\n#end\r\n")),
              qPrintable(journal));
-    QCOMPARE(journal.contains(QStringLiteral(" serial 000001 sent ")), erased);
+    QCOMPARE(journal.contains(QStringLiteral(" scanner 000001 sent ")), erased);
     if (window.link.OpenedPort() != -1) {
       library.ClosePort(window.link.OpenedPort());
     }

@@ -1,5 +1,6 @@
 #include <ScriptedScannerLibrary.h>
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -73,12 +74,22 @@ const Prompt kConfirmation{PromptIcon::Question, PromptButtons::YesNoCancel,
                            QStringLiteral("Daten an den Webshop übertragen und Scans löschen?"), true};
 const QString kSuccessText = QStringLiteral(
     "Ihre Scans wurden erfolgreich an den Webshop übergeben!\r\n\r\nBarcodes werden vom Scanner gelöscht...");
+// The same when the shop's answer was a cart: its line sums it up.
+QString WithEmptyCart(const QString& text) {
+  return QString(text).replace(QStringLiteral("übergeben!\r\n\r\n"),
+                               QStringLiteral("übergeben!\r\n\r\nIm Warenkorb: 0 Positionen\r\n\r\n"));
+}
 // After an upload of the example, whose one rejected row is erased unsent.
 const Prompt kSuccessNotice{
     PromptIcon::Information, PromptButtons::Ok, QStringLiteral("Scans erfolgreich übertragen!"),
     kSuccessText + QStringLiteral("\r\n\r\n1 Scan wurde nicht erkannt (\"ungültiger Scan\") und nicht "
                                   "übertragen; das Scan-Protokoll bewahrt ihn auf."),
     true};
+
+// The test server has no cart to read.
+const QString kNoCart = QStringLiteral("Step 4: reading the cart [error - http 404]");
+const QString kUnsettled = QStringLiteral("The cart does not tell what the shop took: the scans stay unsure");
+const QString kTableHeading = QStringLiteral("Cart: article | label | quantity | unit price | line total");
 
 const Prompt kAnswerMissing{
     PromptIcon::Warning, PromptButtons::Ok, QStringLiteral("Antwort des Webshops fehlt"),
@@ -187,21 +198,25 @@ class CartUploadTest : public QObject {
     setup.UploadWithYes();
 
     QStringList expected = setup.window.LoginLines();
-    expected << kExampleLogLines << QStringLiteral("Step 5: building payload...") << loggedBody
+    expected << kNoCart << kExampleLogLines << QStringLiteral("Step 5: building payload...") << loggedBody
              << QStringLiteral("Step 5: upload scans to webshop...")
              << QStringLiteral("Step 6: response from server obtained")
              << QStringLiteral("[{\"lineItems\":[{\"label\":\"ZahnbÃ¼rste\"}]}]")
              << QStringLiteral("Step 7: add to cart [successful]");
     QCOMPARE(setup.window.Log().split(QStringLiteral("\r\n")), expected);
 
+    // The cart is read between the login and the line items.
     const std::vector<RecordedRequest> requests = setup.server.Requests();
-    QCOMPARE(requests.size(), 2u);
-    QCOMPARE(requests[1].method, std::string("POST"));
-    QCOMPARE(requests[1].target, target);
-    QCOMPARE(QByteArray::fromStdString(requests[1].body), body);
+    QCOMPARE(requests.size(), 3u);
+    QCOMPARE(requests[1].method, std::string("GET"));
+    QCOMPARE(requests[1].target, slash.toStdString() + kCartTarget);
     QCOMPARE(requests[1].Header("sw-context-token"), std::string(kToken));
-    QCOMPARE(requests[1].Header("sw-access-key"), std::string("SWSCKEY123"));
-    QCOMPARE(requests[1].Header("Content-Type"), std::string("application/json"));
+    QCOMPARE(requests[2].method, std::string("POST"));
+    QCOMPARE(requests[2].target, target);
+    QCOMPARE(QByteArray::fromStdString(requests[2].body), body);
+    QCOMPARE(requests[2].Header("sw-context-token"), std::string(kToken));
+    QCOMPARE(requests[2].Header("sw-access-key"), std::string("SWSCKEY123"));
+    QCOMPARE(requests[2].Header("Content-Type"), std::string("application/json"));
 
     QCOMPARE(setup.window.desktop.opened,
              QStringList{setup.window.shop.shopAddress->text() + QStringLiteral("checkout")});
@@ -225,13 +240,13 @@ class CartUploadTest : public QObject {
     QTest::addColumn<QStringList>("logLines");
     QTest::addColumn<QString>("notice");
     QTest::newRow("empty scanner") << Records{} << QStringList{QStringLiteral("Loading scanned products:")}
-                                   << kSuccessText;
+                                   << WithEmptyCart(kSuccessText);
     QTest::newRow("only rejected scans")
         << Records{Record::Text("12345"), Record::Text("")}
         << QStringList{QStringLiteral("Loading scanned products:"),
                        QStringLiteral(" [1]12345 -> ungültiger Scan (5-stellig)"),
                        QStringLiteral(" [2] -> ungültiger Scan (0-stellig)")}
-        << kSuccessText +
+        << WithEmptyCart(kSuccessText) +
                QStringLiteral(
                    "\r\n\r\n2 Scans wurden nicht erkannt (\"ungültiger Scan\") und nicht übertragen; "
                    "das Scan-Protokoll bewahrt sie auf.");
@@ -247,14 +262,14 @@ class CartUploadTest : public QObject {
     setup.UploadWithYes();
 
     QStringList expected = setup.window.LoginLines();
-    expected << logLines << QStringLiteral("Step 5: building payload...") << QStringLiteral(R"({"items":[]})")
-             << QStringLiteral("Step 5: upload scans to webshop...")
+    expected << kNoCart << logLines << QStringLiteral("Step 5: building payload...")
+             << QStringLiteral(R"({"items":[]})") << QStringLiteral("Step 5: upload scans to webshop...")
              << QStringLiteral("Step 6: response from server obtained")
              << QStringLiteral(R"([{"lineItems":[],"errors":[]}])")
-             << QStringLiteral("Step 7: add to cart [successful]");
+             << QStringLiteral("Step 7: add to cart [successful]") << kTableHeading;
     QCOMPARE(setup.window.Log().split(QStringLiteral("\r\n")), expected);
-    QCOMPARE(setup.server.Requests().size(), 2u);
-    QCOMPARE(setup.server.Requests()[1].body, std::string(R"({"items":[]})"));
+    QCOMPARE(setup.server.Requests().size(), 3u);
+    QCOMPARE(setup.server.Requests()[2].body, std::string(R"({"items":[]})"));
     QCOMPARE(setup.window.desktop.opened.size(), 1);
     QCOMPARE(setup.window.prompts.Shown().size(), 2u);
     QCOMPARE(setup.window.prompts.Shown()[1].text, notice);
@@ -273,11 +288,14 @@ class CartUploadTest : public QObject {
 
     const QString failed = QStringLiteral("Übertragung fehlgeschlagen");
     const QString scansKept = QStringLiteral("\r\n\r\nDie Scans bleiben auf dem Scanner.");
-    const QStringList noAnswer = {
-        QStringLiteral("Step 5: checking response from webshop[error]"),
-        QStringLiteral(
-            "No answer after the line items were sent: the shop may have taken them; check the cart "
-            "before sending again")};
+    const QString answerMissing = QStringLiteral(
+        "No answer after the line items were sent: the shop may have taken them; check the cart before "
+        "sending again");
+    // The cart, read once more, cannot settle it: this server has none.
+    const QStringList unsettled = {kNoCart, kUnsettled};
+    const QStringList noAnswer =
+        QStringList{QStringLiteral("Step 5: checking response from webshop[error]"), answerMissing} +
+        unsettled;
     QTest::newRow("201") << 201 << QByteArray(R"({"lineItems":[]})") << Delivery::Answer
                          << QStringList{QStringLiteral("Step 5: checking response [error - http 201]"),
                                         QStringLiteral(R"([{"lineItems":[]}])")}
@@ -308,7 +326,8 @@ class CartUploadTest : public QObject {
       QTest::newRow(qPrintable(QStringLiteral("%1 after the body").arg(digits)))
           << gatewayStatus << QByteArray("<html>Gateway</html>") << Delivery::Answer
           << QStringList{QStringLiteral("Step 5: checking response [error - http %1]").arg(digits),
-                         QStringLiteral("[<html>Gateway</html>]"), noAnswer[1]}
+                         QStringLiteral("[<html>Gateway</html>]"), answerMissing} +
+                 unsettled
           << kAnswerMissing.caption << kAnswerMissing.text;
     }
     // The failure's line ends with the transfer library's words; which ones
@@ -319,7 +338,7 @@ class CartUploadTest : public QObject {
         << QStringLiteral("Der Webshop war nicht erreichbar.") + scansKept;
     QTest::newRow("connection dropped after the body")
         << 0 << QByteArray() << Delivery::HangUpAfterBody
-        << QStringList{noAnswer[0] + QStringLiteral(" (Empty reply from server)"), noAnswer[1]}
+        << QStringList{noAnswer[0] + QStringLiteral(" (Empty reply from server)")} + noAnswer.mid(1)
         << kAnswerMissing.caption << kAnswerMissing.text;
     QTest::newRow("no answer after the body") << 0 << QByteArray() << Delivery::NoAnswer << noAnswer
                                               << kAnswerMissing.caption << kAnswerMissing.text;
@@ -350,7 +369,10 @@ class CartUploadTest : public QObject {
         lines.mid(lines.indexOf(QStringLiteral("Step 5: upload scans to webshop...")) + 1);
     QVERIFY2(LinesMatch(shownTail, tail), qPrintable(shownTail.join(QLatin1Char('\n'))));
     // Sent at most once, even when the shop hangs up without an answer.
-    QCOMPARE(setup.server.Requests().size(), delivery == Delivery::ConnectionClosed ? 1u : 2u);
+    const std::vector<RecordedRequest> requests = setup.server.Requests();
+    QCOMPARE(std::count_if(requests.begin(), requests.end(),
+                           [](const RecordedRequest& request) { return request.target == kLineItemTarget; }),
+             delivery == Delivery::ConnectionClosed ? 0 : 1);
     QCOMPARE(setup.window.prompts.Shown().size(), 2u);
     const Prompt& notice = setup.window.prompts.Shown().back();
     QCOMPARE(notice.icon, caption == kAnswerMissing.caption ? PromptIcon::Warning : PromptIcon::Error);
@@ -372,7 +394,8 @@ class CartUploadTest : public QObject {
 
     const QStringList login = setup.window.LoginLines();
     QCOMPARE(setup.window.Log(),
-             Lines({login[0], login[1], QStringLiteral("Step 2: checking response [error - http 401]"),
+             Lines({QStringLiteral("Step 1: Auth to webshop [failed - http 401]"), login[1],
+                    QStringLiteral("Step 2: checking response [error - http 401]"),
                     QStringLiteral(R"([{"errors":[]}])")}));
     QCOMPARE(setup.server.Requests().size(), 1u);
     QCOMPARE(setup.window.prompts.Shown().size(), 2u);
@@ -387,6 +410,21 @@ class CartUploadTest : public QObject {
     QTest::addColumn<bool>("incomplete");
     QTest::addColumn<QStringList>("messageLines");
     QTest::addColumn<QStringList>("problems");
+    QTest::addColumn<QString>("ending");
+    // After the table of the cart the answer carried.
+    QTest::addColumn<QStringList>("afterTable");
+
+    const QString othersTaken = QStringLiteral(
+        "Die übrigen Artikel liegen im Warenkorb. Der Scanner wurde nicht gelöscht; die Scans bleiben darauf "
+        "gespeichert. Beim nächsten Übertragen werden die übernommenen Artikel nicht erneut gesendet.");
+    // A problem that names no article sent leaves every article unsure.
+    const QString noneCertain = QStringLiteral(
+        "Die Meldung nennt keinen der gesendeten Artikel; welche Artikel im Warenkorb liegen, ist deshalb "
+        "nicht sicher. Bitte prüfen Sie den Warenkorb im Browser. Der Scanner wurde nicht gelöscht; die "
+        "Scans "
+        "bleiben darauf gespeichert.");
+    const QString untiedLine =
+        QStringLiteral("[error] a problem names none of the articles sent: every article counts as unsure");
 
     QTest::newRow("one unknown article")
         << QByteArray(
@@ -395,7 +433,8 @@ class CartUploadTest : public QObject {
         << true
         << QStringList{QStringLiteral("Step 7: add to cart [incomplete]"),
                        QStringLiteral("[error] article 7654321: The product 7654321 could not be found.")}
-        << QStringList{QStringLiteral("- Artikel 7654321: Artikelnummer im Webshop nicht gefunden")};
+        << QStringList{QStringLiteral("- Artikel 7654321: Artikelnummer im Webshop nicht gefunden")}
+        << othersTaken << QStringList();
     QTest::newRow("quantity cut to the stock, and a notice")
         << QByteArray(R"({"n":{"level":0,"message":"Promotion applied","messageKey":"promotion-applied"},)"
                       R"("s":{"key":"product-stock-reached1234567","level":10,)"
@@ -404,25 +443,28 @@ class CartUploadTest : public QObject {
         << QStringList{QStringLiteral("Step 7: add to cart [incomplete]"),
                        QStringLiteral("[notice] Promotion applied"),
                        QStringLiteral("[warning] article 1234567: Only 3 of 1234567 in stock.")}
-        << QStringList{QStringLiteral("- Artikel 1234567: Menge auf den Lagerbestand gekürzt")};
+        << QStringList{QStringLiteral("- Artikel 1234567: Menge auf den Lagerbestand gekürzt")} << othersTaken
+        << QStringList();
     QTest::newRow("a problem of unknown kind without a level")
         << QByteArray("{\"x\":{\"message\":\"Sperre f\xC3\xBCr Konto\"}}") << true
         << QStringList{QStringLiteral("Step 7: add to cart [incomplete]"),
                        QStringLiteral("[error] Sperre fÃ¼r Konto")}
-        << QStringList{QStringLiteral("- Meldung des Webshops: Sperre für Konto")};
+        << QStringList{QStringLiteral("- Meldung des Webshops: Sperre für Konto")} << noneCertain
+        << QStringList{untiedLine, kNoCart, kUnsettled};
     QTest::newRow("a level beyond the range of int")
         << QByteArray(R"({"x":{"level":4294967296,"message":"Konto gesperrt"}})") << true
         << QStringList{QStringLiteral("Step 7: add to cart [incomplete]"),
                        QStringLiteral("[error] Konto gesperrt")}
-        << QStringList{QStringLiteral("- Meldung des Webshops: Konto gesperrt")};
+        << QStringList{QStringLiteral("- Meldung des Webshops: Konto gesperrt")} << noneCertain
+        << QStringList{untiedLine, kNoCart, kUnsettled};
     QTest::newRow("a notice only") << QByteArray(R"({"n":{"level":0,"message":"Promotion applied"}})")
                                    << false
                                    << QStringList{QStringLiteral("Step 7: add to cart [successful]"),
                                                   QStringLiteral("[notice] Promotion applied")}
-                                   << QStringList();
+                                   << QStringList() << QString() << QStringList();
     QTest::newRow("no errors") << QByteArray("[]") << false
                                << QStringList{QStringLiteral("Step 7: add to cart [successful]")}
-                               << QStringList();
+                               << QStringList() << QString() << QStringList();
   }
 
   void theCartsMessagesDecideWhetherTheScannerIsErased() {
@@ -430,6 +472,8 @@ class CartUploadTest : public QObject {
     QFETCH(bool, incomplete);
     QFETCH(QStringList, messageLines);
     QFETCH(QStringList, problems);
+    QFETCH(QString, ending);
+    QFETCH(QStringList, afterTable);
     Setup setup(ExampleRecords());
     const QByteArray cart = QByteArray("{\"apiAlias\":\"cart\",\"token\":\"") + kToken +
                             "\",\"lineItems\":[],\"errors\":" + errors + "}";
@@ -441,7 +485,7 @@ class CartUploadTest : public QObject {
     QStringList expected{QStringLiteral("Step 6: response from server obtained"),
                          QStringLiteral(R"([{"apiAlias":"cart","token":"***","lineItems":[],"errors":)") +
                              QString::fromLatin1(errors) + QStringLiteral("}]")};
-    expected << messageLines;
+    expected << messageLines << kTableHeading << afterTable;
     QCOMPARE(lines.mid(lines.indexOf(QStringLiteral("Step 5: upload scans to webshop...")) + 1), expected);
     // The articles the shop took are in the cart either way.
     QCOMPARE(setup.window.desktop.opened,
@@ -453,15 +497,14 @@ class CartUploadTest : public QObject {
           Prompt{PromptIcon::Warning, PromptButtons::Ok, QStringLiteral("Nicht alle Artikel übernommen"),
                  QStringLiteral("Der Webshop hat nicht alle Artikel so in den Warenkorb übernommen, wie "
                                 "sie gesendet wurden:\r\n\r\n") +
-                     problems.join(QStringLiteral("\r\n")) +
-                     QStringLiteral("\r\n\r\nDie übrigen Artikel liegen im Warenkorb. Der Scanner wurde "
-                                    "nicht gelöscht; die Scans bleiben darauf gespeichert. Beim nächsten "
-                                    "Übertragen werden die übernommenen Artikel nicht erneut gesendet."),
+                     problems.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n") + ending,
                  true});
       QVERIFY(setup.library.Calls().empty());
       QCOMPARE(setup.window.Rows(), kExampleRows);
     } else {
-      VerifyPrompt(setup.window.prompts.Shown()[1], kSuccessNotice);
+      Prompt success = kSuccessNotice;
+      success.text = WithEmptyCart(success.text);
+      VerifyPrompt(setup.window.prompts.Shown()[1], success);
       const auto& calls = setup.library.Calls();
       QCOMPARE(std::count(calls.begin(), calls.end(), "ClearStoredBarcodes()"), 1);
       QCOMPARE(setup.window.Rows(), QStringList{QStringLiteral("keine Barcodes gefunden")});
@@ -500,7 +543,8 @@ class CartUploadTest : public QObject {
     QStringList expected{QStringLiteral("Step 6: response from server obtained"),
                          QLatin1Char('[') + QString::fromLatin1(answer) + QLatin1Char(']'),
                          QStringLiteral("Step 7: add to cart [incomplete]")};
-    expected << messageLines << QStringLiteral("[error] the shop's answer could not be read as a whole");
+    expected << messageLines << QStringLiteral("[error] the shop's answer could not be read as a whole")
+             << kNoCart << kUnsettled;
     QCOMPARE(lines.mid(lines.indexOf(QStringLiteral("Step 5: upload scans to webshop...")) + 1), expected);
     QCOMPARE(setup.window.desktop.opened.size(), 1);
     QCOMPARE(setup.window.prompts.Shown().size(), 2u);
@@ -617,9 +661,49 @@ class CartUploadTest : public QObject {
     setup.UploadWithYes();
 
     QVERIFY(setup.window.Log().endsWith(QStringLiteral("Step 7: add to cart [successful]")));
-    QCOMPARE(setup.server.Requests().size(), 2u);
+    QCOMPARE(setup.server.Requests().size(), 3u);
     VerifyPrompt(setup.window.prompts.Shown().back(), kSuccessNotice);
     QCOMPARE(setup.window.Rows(), QStringList{QStringLiteral("keine Barcodes gefunden")});
+  }
+
+  // The cart is read before the line items; a read that fails holds up
+  // nothing, and the block written before sending then records no cart.
+  void aCartThatCannotBeReadHoldsUpNoUpload_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("refused") << 500 << QByteArray("down") << false
+                             << QStringLiteral("Step 4: reading the cart [error - http 500]");
+    QTest::newRow("no cart") << 200 << QByteArray(R"({"lineItems":"none"})") << false
+                             << QStringLiteral("Step 4: reading the cart [answer not readable]");
+    QTest::newRow("no answer") << 0 << QByteArray() << true
+                               << QStringLiteral("Step 4: reading the cart [error]");
+  }
+
+  void aCartThatCannotBeReadHoldsUpNoUpload() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, silent);
+    QFETCH(QString, line);
+    Setup setup({Record::Text("1234567"), Record::Text("7654321")});
+    ScriptedAnswer cart(status, answer.toStdString());
+    cart.neverAnswer = silent;
+    setup.server.Answer("GET", kCartTarget, cart);
+    setup.server.Answer("POST", kLineItemTarget, {200, "{}"});
+    setup.window.shop.form.limits.stallTime = std::chrono::milliseconds(300);
+
+    setup.UploadWithYes();
+
+    QVERIFY2(
+        setup.window.Log().contains(QStringLiteral("\r\n") + line + QStringLiteral("\r\nLoading scanned")),
+        qPrintable(setup.window.Log()));
+    QCOMPARE(setup.window.prompts.Shown().back().caption, kSuccessNotice.caption);
+    QCOMPARE(setup.server.Requests().back().target, std::string(kLineItemTarget));
+    QFile journal(setup.window.folder.filePath(QStringLiteral("KVR_SCANS.LOG")));
+    QVERIFY(journal.open(QIODevice::ReadOnly));
+    const QByteArray written = journal.readAll();
+    QVERIFY2(written.contains(" unsure ") && !written.contains("#held"), written.constData());
   }
 
   void theScannerIsErasedOnlyWhenItHoldsWhatWasListed_data() {
@@ -670,7 +754,7 @@ class CartUploadTest : public QObject {
 
     setup.UploadWithYes();
 
-    QCOMPARE(setup.server.Requests().at(1).body,
+    QCOMPARE(setup.server.Requests().at(2).body,
              std::string(R"({"items":[{"quantity":1,"sku":"1234567","type":"product"},)"
                          R"({"quantity":1,"sku":"7654321","type":"product"}]})"));
     QCOMPARE(setup.library.Calls().front(), std::string("CountStoredBarcodes()"));

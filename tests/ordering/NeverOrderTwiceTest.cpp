@@ -1,5 +1,8 @@
+#include <ScanJournal.h>
+#include <ScanJournalReader.h>
 #include <ScriptedScannerLibrary.h>
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
@@ -99,7 +102,7 @@ class NeverOrderTwiceTest : public QObject {
     // journal is left of the earlier run.
     void Restart() {
       restarted = std::make_unique<ScannerLink>(
-          library, window.prompts, window.work,
+          library, window.prompts, window.work, window.settings,
           ScannerControls{window.portSelector, window.barcodeList, window.readButton, window.clearButton},
           window.folder.filePath(QStringLiteral("KVR_APPL.INI")).toStdString(),
           window.folder.path().toStdString());
@@ -148,12 +151,17 @@ class NeverOrderTwiceTest : public QObject {
     }
 
     // The journal's blocks as "<serial> <reason word>: barcode|barcode", with
-    // the shop address when it is not the one in the field.
+    // the shop address when it is not the one in the field; closing lines
+    // left out.
     QStringList JournalBlocks() const {
       QStringList blocks;
-      static const QRegularExpression header(QStringLiteral(
-          "\\A# \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d serial (\\S+) (\\S+)(.*)\\z"));
+      static const QRegularExpression header(
+          QStringLiteral("\\A# \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d (?:serial|scanner) "
+                         "(\\S+) (\\S+)(.*)\\z"));
       for (const QString& line : Journal().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        if (line == QStringLiteral("#end")) {
+          continue;
+        }
         const QRegularExpressionMatch match = header.match(line);
         if (match.hasMatch()) {
           const QString shop = match.captured(3).trimmed();
@@ -189,6 +197,7 @@ class NeverOrderTwiceTest : public QObject {
     const QStringList reread = {QStringLiteral("2 Barcode(s) ausgelesen"), kA, kB};
     const QStringList withNewScan = {QStringLiteral("3 Barcode(s) ausgelesen"), kA, kB, kC};
     const QStringList bothSent = {QStringLiteral("sent"), QStringLiteral("sent")};
+    const QString sending = QStringLiteral("0A1B2C unsure: 1234567|765432100002");
     const QString ordered = QStringLiteral("0A1B2C ordered: 1234567|765432100002");
     const QString sentAll = QStringLiteral("0A1B2C sent: 1234567|765432100002");
     for (const bool restart : {false, true}) {
@@ -197,21 +206,22 @@ class NeverOrderTwiceTest : public QObject {
           << Stay::NewScan << restart << QStringList{kConfirmation, kNotErased} << withNewScan
           << QStringList{QStringLiteral("sent"), QStringLiteral("sent"), QString()}
           << QStringList{kConfirmation, kSuccess}
-          << QStringList{ordered, QStringLiteral("0A1B2C ordered: 1234567|765432100002|1111111"),
+          << QStringList{sending, ordered, QStringLiteral("0A1B2C unsure: 1111111"),
+                         QStringLiteral("0A1B2C ordered: 1234567|765432100002|1111111"),
                          QStringLiteral("0A1B2C sent: 1234567|765432100002|1111111")};
       QTest::addRow("unplugged, %s", when)
           << Stay::Unplugged << restart << QStringList{kConfirmation, kNotErased} << listed << bothSent
-          << QStringList{kAlreadySent} << QStringList{ordered, sentAll};
+          << QStringList{kAlreadySent} << QStringList{sending, ordered, sentAll};
       // The erase block stands before the failed erase, so the ordered block
       // follows it once more.
       QTest::addRow("the erase fails, %s", when)
           << Stay::EraseFails << restart << QStringList{kConfirmation, kSuccess, QStringLiteral("Error")}
           << reread << bothSent << QStringList{kAlreadySent}
-          << QStringList{ordered, sentAll, ordered, sentAll};
+          << QStringList{sending, ordered, sentAll, ordered, sentAll};
       QTest::addRow("the answer goes missing, %s", when)
           << Stay::AnswerMissing << restart << QStringList{kConfirmation, kAnswerMissing} << listed
           << QStringList{QString(), QString()} << QStringList{kUnsure, kAlreadySent}
-          << QStringList{QStringLiteral("0A1B2C unsure: 1234567|765432100002"), ordered, sentAll};
+          << QStringList{sending, ordered, sentAll};
     }
   }
 
@@ -375,7 +385,7 @@ class NeverOrderTwiceTest : public QObject {
     }
     QCOMPARE(setup.window.Rows(), QStringList{QStringLiteral("keine Barcodes gefunden")});
     QVERIFY(setup.Journal().endsWith(QStringLiteral(" sent ") + setup.window.shop.shopAddress->text() +
-                                     QStringLiteral("\r\n1111111\r\n2222222\r\n3333333\r\n")));
+                                     QStringLiteral("\r\n1111111\r\n2222222\r\n3333333\r\n#end\r\n")));
   }
 
   // Blocks of erases only, as every journal held before: nothing counts as
@@ -399,6 +409,7 @@ class NeverOrderTwiceTest : public QObject {
     QCOMPARE(setup.JournalBlocks(),
              (QStringList{QStringLiteral("0A1B2C sent https://shop.example/: 1234567|765432100002"),
                           QStringLiteral("FFEE01 cleared: 1234567"), QStringLiteral("0A1B2C cleared:"),
+                          QStringLiteral("0A1B2C unsure: 1234567|765432100002"),
                           QStringLiteral("0A1B2C ordered: 1234567|765432100002"),
                           QStringLiteral("0A1B2C sent: 1234567|765432100002")}));
   }
@@ -440,10 +451,138 @@ class NeverOrderTwiceTest : public QObject {
     QCOMPARE(setup.Captions(), QStringList{kAlreadySent});
     QCOMPARE(setup.LineItemBodies(), (std::vector<std::string>{kBodyAB, kBodyAB}));
     QCOMPARE(setup.window.Rows(), QStringList{QStringLiteral("keine Barcodes gefunden")});
-    QCOMPARE(setup.JournalBlocks(), (QStringList{QStringLiteral("0A1B2C ordered: 1234567|765432100002"),
+    QCOMPARE(setup.JournalBlocks(), (QStringList{QStringLiteral("0A1B2C unsure: 1234567|765432100002"),
+                                                 QStringLiteral("0A1B2C ordered: 1234567|765432100002"),
+                                                 QStringLiteral("FFEE01 unsure: 1234567|765432100002"),
                                                  QStringLiteral("FFEE01 ordered: 1234567|765432100002"),
                                                  QStringLiteral("FFEE01 sent: 1234567|765432100002"),
                                                  QStringLiteral("0A1B2C sent: 1234567|765432100002")}));
+  }
+
+  // A cart problem keyed by the shop's own product id names none of the
+  // articles sent: any of them may be the one the shop did not take.
+  void aProblemThatNamesNoArticleLeavesEveryArticleUnsure() {
+    Setup setup({Record::Text("1111111"), Record::Text("2222222"), Record::Text("3333333")});
+    setup.server.Answer(
+        "POST", kLineItemTarget,
+        {200, R"({"errors":{"product-not-found0190c1f2a3b4":{"key":"product-not-found0190c1f2a3b4",)"
+              R"("level":20,"messageKey":"product-not-found",)"
+              R"("message":"The product 0190c1f2a3b4 could not be found."}}})"});
+
+    setup.Upload({PromptAnswer::Yes});
+
+    QCOMPARE(setup.Captions(), (QStringList{kConfirmation, kIncomplete}));
+    QCOMPARE(
+        setup.window.prompts.Shown()[1].text,
+        QStringLiteral("Der Webshop hat nicht alle Artikel so in den Warenkorb übernommen, wie sie "
+                       "gesendet wurden:\r\n\r\n- Artikelnummer im Webshop nicht gefunden\r\n\r\nDie "
+                       "Meldung nennt keinen der gesendeten Artikel; welche Artikel im Warenkorb liegen, "
+                       "ist deshalb nicht sicher. Bitte prüfen Sie den Warenkorb im Browser. Der Scanner "
+                       "wurde nicht gelöscht; die Scans bleiben darauf gespeichert."));
+    QCOMPARE(setup.Marks(), (QStringList{QString(), QString(), QString()}));
+    QVERIFY(setup.window.Log().contains(QStringLiteral(
+        "\r\n[error] a problem names none of the articles sent: every article counts as unsure")));
+    QCOMPARE(setup.JournalBlocks(), QStringList{QStringLiteral("0A1B2C unsure: 1111111|2222222|3333333")});
+    QVERIFY(setup.library.Calls().empty());
+
+    setup.Upload({PromptAnswer::Cancel});
+
+    QCOMPARE(setup.Captions(), QStringList{kUnsure});
+    QCOMPARE(setup.LineItemBodies().size(), 1u);
+  }
+
+  // Practices order the same goods in the same order: the same barcodes
+  // after an erase on the device itself match an old order, and only the
+  // user can tell new scans from old ones.
+  void theSameBarcodesOnAnEarlierDayMayBeNewScans_data() {
+    QTest::addColumn<PromptAnswer>("answer");
+    QTest::addColumn<std::vector<std::string>>("bodies");
+    QTest::addColumn<QStringList>("captions");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("Erneut senden") << PromptAnswer::No << std::vector<std::string>{kBodyAB}
+                                   << QStringList{kAlreadySent, kSuccess}
+                                   << QStringList{QStringLiteral("keine Barcodes gefunden")};
+    QTest::newRow("Scanner löschen") << PromptAnswer::Yes << std::vector<std::string>{}
+                                     << QStringList{kAlreadySent}
+                                     << QStringList{QStringLiteral("keine Barcodes gefunden")};
+    QTest::newRow("Abbrechen") << PromptAnswer::Cancel << std::vector<std::string>{}
+                               << QStringList{kAlreadySent}
+                               << QStringList{QStringLiteral("2 Barcode(s) gescannt:"), kA, kB};
+  }
+
+  void theSameBarcodesOnAnEarlierDayMayBeNewScans() {
+    QFETCH(PromptAnswer, answer);
+    QFETCH(std::vector<std::string>, bodies);
+    QFETCH(QStringList, captions);
+    QFETCH(QStringList, rows);
+    Setup setup({Record::Text(kA), Record::Text(kB)});
+    const QDateTime twoDaysAgo = QDateTime::currentDateTime().addDays(-2);
+    QFile journal(setup.JournalPath());
+    QVERIFY(journal.open(QIODevice::WriteOnly));
+    journal.write(JournalBlock(twoDaysAgo, QStringLiteral("0A1B2C"),
+                               OrderedReason(setup.window.shop.shopAddress->text()), {kA, kB}));
+    journal.close();
+    setup.window.link.ListBarcodes(ListingMode::StartUp);
+    QCOMPARE(setup.Marks(), (QStringList{QStringLiteral("sent"), QStringLiteral("sent")}));
+
+    setup.Upload({answer, PromptAnswer::Ok});
+
+    QCOMPARE(setup.Captions(), captions);
+    const Prompt& offer = setup.window.prompts.Shown()[0];
+    QCOMPARE(offer.buttons, PromptButtons::YesNoCancel);
+    QVERIFY(offer.noDefault);
+    QCOMPARE(offer.yesLabel, QStringLiteral("Scanner löschen"));
+    QCOMPARE(offer.noLabel, QStringLiteral("Erneut senden"));
+    QCOMPARE(
+        offer.text,
+        QStringLiteral("Dieselben Barcodes in derselben Reihenfolge wurden am %1 an den Webshop "
+                       "übertragen.\r\n\r\nWurde der Scanner seitdem am Gerät selbst gelöscht und "
+                       "wurden dieselben Artikel erneut gescannt, dann sind es neue Scans, die noch nicht "
+                       "bestellt sind.\r\n\r\n\"Scanner löschen\": Die Scans sind schon übertragen; es "
+                       "wird nichts gesendet und der Scanner wird gelöscht.\r\n\"Erneut senden\": Es sind "
+                       "neue Scans; die Artikel werden an den Webshop gesendet.")
+            .arg(twoDaysAgo.date().toString(QStringLiteral("dd.MM.yyyy"))));
+    QCOMPARE(setup.LineItemBodies(), bodies);
+    QCOMPARE(setup.window.Rows(), rows);
+  }
+
+  // A crash cut the ordered block off before its closing line: its articles
+  // are neither ordered nor free to go out again.
+  void anOrderedBlockCutOffIsAskedAbout() {
+    Setup setup({Record::Text(kA), Record::Text(kB)});
+    QFile journal(setup.JournalPath());
+    QVERIFY(journal.open(QIODevice::WriteOnly));
+    journal.write(JournalBlock(QDateTime::currentDateTime(), QStringLiteral("0A1B2C"),
+                               OrderedReason(setup.window.shop.shopAddress->text()), {kA, kB})
+                      .chopped(2));
+    journal.close();
+    setup.window.link.ListBarcodes(ListingMode::StartUp);
+    QCOMPARE(setup.Marks(), (QStringList{QString(), QString()}));
+
+    setup.Upload({PromptAnswer::Cancel});
+
+    QCOMPARE(setup.Captions(), QStringList{kUnsure});
+    QVERIFY(setup.LineItemBodies().empty());
+  }
+
+  // Nothing goes out that the journal cannot record first.
+  void aJournalThatCannotRecordTheTransferSendsNothing() {
+    Setup setup({Record::Text(kA), Record::Text(kB)});
+    QVERIFY(QDir().mkdir(setup.JournalPath()));
+
+    setup.Upload({PromptAnswer::Yes});
+
+    QCOMPARE(setup.Captions(), (QStringList{kConfirmation, QStringLiteral("Nichts übertragen")}));
+    QVERIFY2(setup.window.prompts.Shown()[1].text.startsWith(
+                 QStringLiteral("Die Artikel wurden nicht an den Webshop gesendet: Das Scan-Protokoll\r\n") +
+                 setup.JournalPath() + QStringLiteral("\r\nkonnte sie nicht vorher vermerken (")),
+             qPrintable(setup.window.prompts.Shown()[1].text));
+    QVERIFY(setup.LineItemBodies().empty());
+    QVERIFY(setup.window.Log().contains(
+        QStringLiteral("\r\nThe scan journal could not record the line items (")));
+    QVERIFY(!setup.window.Log().contains(QStringLiteral("Step 5: upload scans to webshop")));
+    QCOMPARE(setup.window.Rows(), (QStringList{QStringLiteral("2 Barcode(s) gescannt:"), kA, kB}));
+    QVERIFY(setup.library.Calls().empty());
   }
 
   // "Nein" keeps the scanner and the list as they are.

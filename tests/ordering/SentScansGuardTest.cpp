@@ -147,10 +147,13 @@ class SentScansGuardTest : public QObject {
         lines += barcode + QStringLiteral("\r\n");
       }
       return QStringLiteral("# \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d ") +
-             QRegularExpression::escape(QStringLiteral("serial 0A1B2C ") + reason + QLatin1Char(' ') +
-                                        window.shop.shopAddress->text() + QStringLiteral("\r\n") + lines);
+             QRegularExpression::escape(QStringLiteral("scanner 0A1B2C ") + reason + QLatin1Char(' ') +
+                                        window.shop.shopAddress->text() + QStringLiteral("\r\n") + lines +
+                                        QStringLiteral("#end\r\n"));
     };
-    QString blocks = block(QStringLiteral("ordered"), ordered);
+    // Before line items leave, the journal has them as unsure.
+    QString blocks = ordered.isEmpty() ? QString() : block(QStringLiteral("unsure"), ordered);
+    blocks += block(QStringLiteral("ordered"), ordered);
     if (erased) {
       blocks += block(QStringLiteral("sent"), journal);
     }

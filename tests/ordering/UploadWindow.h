@@ -4,6 +4,7 @@
 #include <QtBackgroundWork.h>
 #include <ScannerLink.h>
 #include <ScriptedPrompts.h>
+#include <SettingsWriter.h>
 #include <ShopWindow.h>
 #include <TestHttpsServer.h>
 
@@ -17,6 +18,7 @@
 
 inline constexpr char kLoginTarget[] = "/store-api/account/login";
 inline constexpr char kLineItemTarget[] = "/store-api/checkout/cart/line-item";
+inline constexpr char kCartTarget[] = "/store-api/checkout/cart";
 inline constexpr char kToken[] = "Tok3nFromLogin";
 
 inline QString Lines(const QStringList& lines) { return lines.join(QStringLiteral("\r\n")); }
@@ -26,7 +28,11 @@ inline QString Lines(const QStringList& lines) { return lines.join(QStringLitera
 class UploadWindow {
  public:
   UploadWindow(const TestHttpsServer& server, ScannerLibrary& scannerLibrary)
-      : library(scannerLibrary), shop(server) {
+      : UploadWindow(server.BaseAddress(), server.CaFile(), scannerLibrary) {}
+
+  // A shop at address whose certificate caFile's authority signed.
+  UploadWindow(const std::string& address, const std::string& caFile, ScannerLibrary& scannerLibrary)
+      : library(scannerLibrary), shop(address, caFile) {
     portSelector->setEditable(true);
     shop.form.limits.connectTimeout = std::chrono::seconds(5);
     shop.form.limits.stallTime = std::chrono::seconds(5);
@@ -65,9 +71,11 @@ class UploadWindow {
   ScriptedPrompts prompts;
   RecordingDesktop desktop;
   QtBackgroundWork work{&shop.window};
+  SettingsWriter settings{folder.filePath(QStringLiteral("KVR_APPL.INI")).toStdString()};
   ScannerLink link{library,
                    prompts,
                    work,
+                   settings,
                    ScannerControls{portSelector, barcodeList, readButton, clearButton},
                    folder.filePath(QStringLiteral("KVR_APPL.INI")).toStdString(),
                    folder.path().toStdString()};

@@ -5,6 +5,7 @@
 #include <ScannerLibraryLoader.h>
 #include <ScannerLink.h>
 #include <ScriptedPrompts.h>
+#include <SettingsWriter.h>
 #include <SimulatedScanner.h>
 #include <WatchedScannerWork.h>
 
@@ -36,11 +37,11 @@ class BridgeHarness {
                              [this](const QString& line) { logLines.append(line); });
       watchedWork = std::make_unique<WatchedScannerWork>(work, *loaded.watch);
     }
+    const std::string iniPath = QDir(folder.path()).filePath(QStringLiteral("KVR_APPL.INI")).toStdString();
+    settings = std::make_unique<SettingsWriter>(iniPath);
     link = std::make_unique<ScannerLink>(
-        *loaded.library, prompts, watchedWork ? static_cast<BackgroundWork&>(*watchedWork) : work,
-        ScannerControls{portSelector, barcodeList, readButton, clearButton},
-        QDir(folder.path()).filePath(QStringLiteral("KVR_APPL.INI")).toStdString(),
-        folder.path().toStdString());
+        *loaded.library, prompts, watchedWork ? static_cast<BackgroundWork&>(*watchedWork) : work, *settings,
+        ScannerControls{portSelector, barcodeList, readButton, clearButton}, iniPath, folder.path().toStdString());
   }
   ~BridgeHarness() {
     link.reset();
@@ -86,6 +87,7 @@ class BridgeHarness {
   QWidget window;
   QtBackgroundWork work{&window};
   std::unique_ptr<WatchedScannerWork> watchedWork;
+  std::unique_ptr<SettingsWriter> settings;
   QComboBox* portSelector = nullptr;
   QListWidget* barcodeList = nullptr;
   QPushButton* readButton = nullptr;

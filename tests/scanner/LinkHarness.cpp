@@ -40,8 +40,9 @@ void LinkHarness::CreateLink() {
   clearButton = new QPushButton(QStringLiteral("Scanner leeren"), &window);
   clearButton->setEnabled(false);
 
+  settings = std::make_unique<SettingsWriter>(IniPath());
   link = std::make_unique<ScannerLink>(library, prompts,
-                                       watchedWork ? static_cast<BackgroundWork&>(*watchedWork) : work,
+                                       watchedWork ? static_cast<BackgroundWork&>(*watchedWork) : work, *settings,
                                        ScannerControls{portSelector, barcodeList, readButton, clearButton},
                                        IniPath(), ProgramFolder().toStdString());
 }
@@ -75,6 +76,7 @@ void LinkHarness::WriteSetting(const char* key, const std::string& value) {
 }
 
 std::optional<std::int32_t> LinkHarness::UsedPort() const {
+  settings->WaitUntilWritten(std::chrono::seconds(10));
   CIniFile ini;
   ini.SetFileName(IniPath());
   if (ini.GetString(settings_keys::kUsedPort).empty()) {

@@ -4,6 +4,7 @@
 #include <ScannerLibraryLoader.h>
 #include <ScannerLink.h>
 #include <ScriptedPrompts.h>
+#include <SettingsWriter.h>
 #include <WatchedScannerWork.h>
 
 #include <QComboBox>
@@ -50,6 +51,7 @@ class LinkHarness {
   void RemovePortNode(std::int32_t port);
 
   void WriteSetting(const char* key, const std::string& value);
+  // Once the link's writes have reached the file.
   std::optional<std::int32_t> UsedPort() const;
 
   // The dialog's start-up steps of the scanner link, in the dialog's order.
@@ -69,6 +71,7 @@ class LinkHarness {
   QListWidget* barcodeList = nullptr;
   QPushButton* readButton = nullptr;
   QPushButton* clearButton = nullptr;
+  std::unique_ptr<SettingsWriter> settings;
   std::unique_ptr<ScannerLink> link;
 
  private:

@@ -83,7 +83,7 @@ TEST_F(ScanErasureTest, TheBlockIsOnTheDiskBeforeTheScannerIsErased) {
   ASSERT_NE(clear, calls.end());
   const auto clearAt = static_cast<std::size_t>(clear - calls.begin());
   const QByteArray block = Contents(journal.Path());
-  ASSERT_TRUE(block.endsWith("cleared\r\nA\r\nB\r\n")) << block.toStdString();
+  ASSERT_TRUE(block.endsWith("cleared\r\nA\r\nB\r\n#end\r\n")) << block.toStdString();
   EXPECT_TRUE(std::any_of(syncs.begin(), syncs.end(), [&](const Sync& sync) {
     return sync.file == journal.Path() && sync.contents == block && sync.callsBefore <= clearAt;
   }));
@@ -217,7 +217,7 @@ TEST_P(ScanErasureWholeReadTest, TheScannerIsErased) {
   EXPECT_EQ(erasure.result, Result::Erased);
   EXPECT_EQ(erasure.stored.serial, QStringLiteral("0A1B2C"));
   EXPECT_TRUE(Has(library_.Calls(), "ClearStoredBarcodes()"));
-  EXPECT_TRUE(Contents(journal_.Path()).contains("serial 0A1B2C cleared\r\nA\r\nB\r\n"));
+  EXPECT_TRUE(Contents(journal_.Path()).contains("scanner 0A1B2C cleared\r\nA\r\nB\r\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, ScanErasureWholeReadTest,

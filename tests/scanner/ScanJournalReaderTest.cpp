@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -48,9 +49,13 @@ QStringList Described(const std::vector<JournalEntry>& entries) {
                            : entry.reason == JournalReason::Unsure ? QStringLiteral("unsure")
                                                                    : QStringLiteral("erase");
     QStringList barcodes(entry.barcodes.begin(), entry.barcodes.end());
-    lines.append(QStringLiteral("%1 %2 %3 %4")
-                     .arg(reason, entry.shopAddress, entry.time.toUTC().toString(QStringLiteral("HH:mm")),
-                          barcodes.join(QLatin1Char('|'))));
+    QString line = QStringLiteral("%1 %2 %3 %4")
+                       .arg(reason, entry.shopAddress, entry.time.toUTC().toString(QStringLiteral("HH:mm")),
+                            barcodes.join(QLatin1Char('|')));
+    if (entry.torn) {
+      line += entry.lastCut ? QStringLiteral(" (torn, last cut)") : QStringLiteral(" (torn)");
+    }
+    lines.append(line);
   }
   return lines;
 }
@@ -59,6 +64,7 @@ const QString kShop = QStringLiteral("https://shop.example/");
 const QString kOrdered = QStringLiteral("ordered https://shop.example/");
 const QString kUnsure = QStringLiteral("unsure https://shop.example/");
 const QString kSent = QStringLiteral("sent https://shop.example/");
+const QString kUntaken = QStringLiteral("untaken https://shop.example/");
 const QString kCleared = QStringLiteral("cleared");
 const QString kSerial = QStringLiteral("0A1B2C");
 const QString kOther = QStringLiteral("FFEE01");
@@ -216,5 +222,194 @@ TEST(ReadSinceLastErase, FollowsTheScannerIntoTheRotatedFile) {
             (QStringList{"unsure https://shop.example/ 13:04 7654321",
                          "ordered https://shop.example/ 13:02 1234567"}));
 }
+
+// What a scanner may store: any byte, with more of the bytes that make the
+// journal's structure than chance would give.
+QString RandomBarcode(std::mt19937& random, bool structural) {
+  static const QString kStructure = QStringLiteral("\r\n# \\xendtorscanerial0123456789");
+  static const QStringList kForgeries = {
+      QStringLiteral("# 2026-12-17T10:00:00+00:00 serial 000001 ordered https://x/"),
+      QStringLiteral("# 2026-12-17T10:00:00+00:00 scanner 0A1B2C sent https://x/"), QStringLiteral("#end"),
+      QStringLiteral("#torn"), QStringLiteral("\r\n# 2026-12-17T10:00:00+00:00 scanner 0A1B2C cleared\r\n")};
+  if (random() % 8 == 0) {
+    return kForgeries[static_cast<qsizetype>(random() % kForgeries.size())];
+  }
+  QString barcode;
+  const std::size_t length = random() % 24;
+  for (std::size_t i = 0; i < length; ++i) {
+    barcode += structural ? kStructure[static_cast<qsizetype>(random() % kStructure.size())]
+                          : QChar(static_cast<char16_t>(random() % 256));
+  }
+  return barcode;
+}
+
+struct FuzzCase {
+  const char* name;
+  unsigned seed;
+  bool structural;
+};
+
+void PrintTo(const FuzzCase& row, std::ostream* out) { *out << row.name; }
+
+class JournalStructureTest : public testing::TestWithParam<FuzzCase> {};
+
+// No barcode text changes the blocks that are read back: their kinds,
+// scanners, shops, times and barcodes, byte for byte.
+TEST_P(JournalStructureTest, EveryBarcodeReadsBackAsWritten) {
+  const FuzzCase& row = GetParam();
+  std::mt19937 random(row.seed);
+  QTemporaryDir folder;
+  const ScanJournal journal(fs::path(folder.path().toStdString()), ScanJournal::kRotationSize,
+                            [](fileio::NativeHandle) { return 0; });
+  const QStringList serials = {kSerial, kOther};
+  const QStringList reasons = {kOrdered, kUnsure, kUntaken, kSent, kCleared};
+  std::vector<Block> blocks;
+  for (int i = 0; i < 300; ++i) {
+    Block block{serials[static_cast<qsizetype>(random() % 2)],
+                reasons[static_cast<qsizetype>(random() % 5)],
+                {},
+                i % 60};
+    for (std::size_t n = random() % 6; n > 0; --n) {
+      block.barcodes.push_back(RandomBarcode(random, row.structural));
+    }
+    ASSERT_EQ(journal.Append(JournalBlock(At(block.minute), block.serial, block.reason, block.barcodes)), 0);
+    blocks.push_back(block);
+  }
+  for (const QString& serial : serials) {
+    std::vector<JournalEntry> expected;
+    for (auto block = blocks.rbegin(); block != blocks.rend(); ++block) {
+      if (block->serial != serial) {
+        continue;
+      }
+      if (block->reason == kSent || block->reason == kCleared) {
+        break;
+      }
+      const qsizetype blank = block->reason.indexOf(QLatin1Char(' '));
+      const QString word = block->reason.first(blank);
+      expected.push_back(JournalEntry{.time = At(block->minute),
+                                      .reason = word == QStringLiteral("ordered")  ? JournalReason::Ordered
+                                                : word == QStringLiteral("unsure") ? JournalReason::Unsure
+                                                                                   : JournalReason::Untaken,
+                                      .shopAddress = block->reason.sliced(blank + 1),
+                                      .barcodes = block->barcodes});
+    }
+    const std::vector<JournalEntry> read = ReadSinceLastErase(journal, serial);
+    ASSERT_EQ(read.size(), expected.size()) << serial.toStdString();
+    for (std::size_t i = 0; i < read.size(); ++i) {
+      EXPECT_EQ(read[i].time, expected[i].time) << i;
+      EXPECT_EQ(read[i].reason, expected[i].reason) << i;
+      EXPECT_EQ(read[i].shopAddress, expected[i].shopAddress) << i;
+      EXPECT_EQ(read[i].barcodes, expected[i].barcodes) << i;
+      EXPECT_FALSE(read[i].torn) << i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Barcodes, JournalStructureTest,
+                         testing::Values(FuzzCase{"any_bytes", 1, false},
+                                         FuzzCase{"any_bytes_again", 2, false},
+                                         FuzzCase{"the_journals_own_characters", 3, true},
+                                         FuzzCase{"the_journals_own_characters_again", 4, true}),
+                         [](const testing::TestParamInfo<FuzzCase>& info) { return info.param.name; });
+
+// A scan whose text is a block's header forges no block: after an erase, the same
+// articles scanned again find no order of their own.
+TEST(ReadSinceLastErase, ABarcodeThatIsAHeaderForgesNoBlock) {
+  QTemporaryDir folder;
+  const ScanJournal journal(fs::path(folder.path().toStdString()));
+  const QString forged = QStringLiteral("# 2026-12-17T10:00:00+00:00 serial 0A1B2C ordered https://x/");
+  ASSERT_EQ(journal.Append(JournalBlock(At(1), kSerial, kCleared, {forged, QStringLiteral("1234567")})), 0);
+  ASSERT_EQ(journal.Append(JournalBlock(At(2), kSerial, kCleared, {QStringLiteral("12\r\n# x")})), 0);
+
+  EXPECT_TRUE(ReadSinceLastErase(journal, kSerial).empty());
+}
+
+struct TornCase {
+  const char* name;
+  // The journal as a crash left it, before any later block.
+  std::function<QByteArray()> contents;
+  // A block appended afterwards through the journal.
+  bool appendLater;
+  QStringList expected;
+};
+
+void PrintTo(const TornCase& row, std::ostream* out) { *out << row.name; }
+
+class TornBlockTest : public testing::TestWithParam<TornCase> {};
+
+TEST_P(TornBlockTest, ABlockWithoutItsClosingLineIsReadAsCut) {
+  const TornCase& row = GetParam();
+  QTemporaryDir folder;
+  const ScanJournal journal(fs::path(folder.path().toStdString()));
+  Write(journal.Path(), row.contents());
+  if (row.appendLater) {
+    ASSERT_EQ(journal.Append(JournalBlock(At(9), kSerial, kUnsure, {QStringLiteral("1111111")})), 0);
+  }
+  EXPECT_EQ(Described(ReadSinceLastErase(journal, kSerial)), row.expected);
+}
+
+QByteArray OrderedAB() {
+  return JournalBlock(At(1), kSerial, kOrdered, {QStringLiteral("1234567"), QStringLiteral("7654321")});
+}
+
+const QString kLater = QStringLiteral("unsure https://shop.example/ 13:09 1111111");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, TornBlockTest,
+    testing::Values(
+        TornCase{"whole", OrderedAB, false, {"ordered https://shop.example/ 13:01 1234567|7654321"}},
+        TornCase{"the closing line's line end missing",
+                 [] { return OrderedAB().chopped(2); },
+                 false,
+                 {"ordered https://shop.example/ 13:01 1234567|7654321 (torn)"}},
+        TornCase{"the closing line missing",
+                 [] { return OrderedAB().chopped(6); },
+                 false,
+                 {"ordered https://shop.example/ 13:01 1234567|7654321 (torn)"}},
+        TornCase{"cut inside the last barcode",
+                 [] { return OrderedAB().chopped(10); },
+                 false,
+                 {"ordered https://shop.example/ 13:01 1234567|76543 (torn, last cut)"}},
+        TornCase{"cut inside the last barcode, a block appended later",
+                 [] { return OrderedAB().chopped(10); },
+                 true,
+                 {kLater, "ordered https://shop.example/ 13:01 1234567|76543 (torn, last cut)"}},
+        TornCase{"cut between CR and LF, a block appended later",
+                 [] { return OrderedAB().chopped(7); },
+                 true,
+                 {kLater, "ordered https://shop.example/ 13:01 1234567|7654321 (torn, last cut)"}},
+        TornCase{"cut after a barcode, a block appended later",
+                 [] { return OrderedAB().chopped(15); },
+                 true,
+                 {kLater, "ordered https://shop.example/ 13:01 1234567 (torn)"}},
+        TornCase{"cut inside the header",
+                 [] { return OrderedAB().first(70); },
+                 false,
+                 {"ordered https://shop.exampl 13:01  (torn)"}},
+        // The erase it announced never happened.
+        TornCase{"an erase block cut off",
+                 [] {
+                   return OrderedAB() +
+                          JournalBlock(At(2), kSerial, kSent, {QStringLiteral("1234567")}).chopped(2);
+                 },
+                 false,
+                 {"ordered https://shop.example/ 13:01 1234567|7654321"}},
+        TornCase{"an earlier version's block with its last line cut, a block appended later",
+                 [] {
+                   return QByteArray(
+                       "# 2026-12-16T14:01:00+01:00 serial 0A1B2C ordered https://shop.example/\r\n"
+                       "1234567\r\n76543");
+                 },
+                 true,
+                 {kLater, "ordered https://shop.example/ 13:01 1234567"}}),
+    [](const testing::TestParamInfo<TornCase>& info) {
+      std::string name = info.param.name;
+      for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) {
+          c = '_';
+        }
+      }
+      return name;
+    });
 
 }  // namespace

@@ -84,8 +84,8 @@ int AppendWhenFree(const ScanJournal& journal, const QByteArray& block) {
 // released (or for hold, when given) signals.
 int HoldFolderLock(const fs::path& folder, ProcessSignal& locked, ProcessSignal& released,
                    std::optional<std::chrono::milliseconds> hold) {
-  const fileio::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd.Valid() || ::flock(fd.Get(), LOCK_EX) != 0) return 2;
+  const fileio::FolderLock lock(folder);
+  if (!lock.Held()) return 2;
   locked.Give();
   if (hold) {
     std::this_thread::sleep_for(*hold);
@@ -119,23 +119,38 @@ TEST_P(JournalBlockTest, HeaderThenOneLinePerBarcode) {
 INSTANTIATE_TEST_SUITE_P(
     Blocks, JournalBlockTest,
     testing::Values(
-        BlockCase{"cleared, east of Greenwich",
-                  At(3600),
-                  QStringLiteral("cleared"),
-                  {QStringLiteral("4006381333931"), QStringLiteral("1234567")},
-                  "# 2024-03-09T07:05:03+01:00 serial 0A1B2C cleared\r\n4006381333931\r\n1234567\r\n"},
+        BlockCase{
+            "cleared, east of Greenwich",
+            At(3600),
+            QStringLiteral("cleared"),
+            {QStringLiteral("4006381333931"), QStringLiteral("1234567")},
+            "# 2024-03-09T07:05:03+01:00 scanner 0A1B2C cleared\r\n4006381333931\r\n1234567\r\n#end\r\n"},
         BlockCase{"sent, west with half hours",
                   At(-(3 * 3600 + 1800)),
                   QStringLiteral("sent https://shop.example/"),
                   {QStringLiteral("A\tB"), QStringLiteral("\u00C4BC"), QString()},
-                  "# 2024-03-09T07:05:03-03:30 serial 0A1B2C sent https://shop.example/\r\n"
+                  "# 2024-03-09T07:05:03-03:30 scanner 0A1B2C sent https://shop.example/\r\n"
                   "A\tB\r\n\xC3\x84"
-                  "BC\r\n\r\n"},
+                  "BC\r\n\r\n#end\r\n"},
         BlockCase{"nothing stored, at UTC",
                   At(0),
                   QStringLiteral("cleared"),
                   {},
-                  "# 2024-03-09T07:05:03+00:00 serial 0A1B2C cleared\r\n"}),
+                  "# 2024-03-09T07:05:03+00:00 scanner 0A1B2C cleared\r\n#end\r\n"},
+        // No barcode can end a line or begin a header, a fact or the closing line.
+        BlockCase{"barcodes escaped",
+                  At(3600),
+                  QStringLiteral("ordered https://shop.example/"),
+                  {QStringLiteral("# 2026-12-17T10:00:00+00:00 scanner 000001 ordered https://x/"),
+                   QStringLiteral("12\r\n# x"), QStringLiteral("#end"), QStringLiteral("a\\r"),
+                   QString(QChar(0x01)) + QChar(0x85) + QChar(0x7F) + QStringLiteral("1#")},
+                  "# 2024-03-09T07:05:03+01:00 scanner 0A1B2C ordered https://shop.example/\r\n"
+                  "\\# 2026-12-17T10:00:00+00:00 scanner 000001 ordered https://x/\r\n"
+                  "12\\r\\n# x\r\n"
+                  "\\#end\r\n"
+                  "a\\\\r\r\n"
+                  "\\x01\\x85\\x7F1#\r\n"
+                  "#end\r\n"}),
     [](const testing::TestParamInfo<BlockCase>& info) {
       std::string name = info.param.name;
       for (char& c : name) {
@@ -160,6 +175,39 @@ TEST_F(ScanJournalTest, BlocksAreAppended) {
 
   EXPECT_EQ(Contents(journal.Path()), QByteArray("# earlier\r\nX\r\n# one\r\nA\r\n# two\r\nB\r\n"));
 }
+
+struct TornEndCase {
+  const char* name;
+  QByteArray before;
+  QByteArray after;
+};
+
+void PrintTo(const TornEndCase& row, std::ostream* out) { *out << row.name; }
+
+class ScanJournalTornEndTest : public ScanJournalTest, public testing::WithParamInterface<TornEndCase> {};
+
+// A crash may leave the file ending inside a line: the next block still
+// begins a line of its own, after a mark that tells the cut line.
+TEST_P(ScanJournalTornEndTest, TheNextBlockBeginsALineOfItsOwn) {
+  const TornEndCase& row = GetParam();
+  const ScanJournal journal(folder_);
+  if (!row.before.isNull()) {
+    Write(journal.Path(), row.before);
+  }
+
+  ASSERT_EQ(journal.Append("# two\r\nB\r\n"), 0);
+
+  EXPECT_EQ(Contents(journal.Path()), row.after + "# two\r\nB\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, ScanJournalTornEndTest,
+    testing::Values(TornEndCase{"NoFile", QByteArray(), ""}, TornEndCase{"Empty", "", ""},
+                    TornEndCase{"WholeLines", "# one\r\nA\r\n", "# one\r\nA\r\n"},
+                    TornEndCase{"InsideALine", "# one\r\nAB", "# one\r\nAB\r\n#torn\r\n"},
+                    TornEndCase{"BetweenCrAndLf", "# one\r\nA\r", "# one\r\nA\r\r\n#torn\r\n"},
+                    TornEndCase{"OneByte", "#", "#\r\n#torn\r\n"}),
+    [](const testing::TestParamInfo<TornEndCase>& info) { return info.param.name; });
 
 TEST_F(ScanJournalTest, AFilePastTheSizeLimitIsRenamedBeforeTheNextBlock) {
   const ScanJournal journal(folder_, 12);

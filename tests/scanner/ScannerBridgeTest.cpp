@@ -87,7 +87,7 @@ class ScannerBridgeTest : public QObject {
     QCOMPARE(harness_->Captions(), QStringList{kConfirm});
     QCOMPARE(harness_->scanner.Memory(), QByteArray());
     QCOMPARE(harness_->Rows(), QStringList{"keine Barcodes gefunden"});
-    QVERIFY(harness_->Journal().contains("serial 0A1B2C cleared\r\n4006381333931\r\n1234567\r\n"));
+    QVERIFY(harness_->Journal().contains("scanner 0A1B2C cleared\r\n4006381333931\r\n1234567\r\n"));
     QCOMPARE(harness_->logLines, QStringList{"Scanner-Bibliothek: 64 Bit"});
     QCOMPARE(harness_->loaded.bridge.filename().stem().string(), std::string("kvr-scanner-bridge"));
   }
@@ -244,7 +244,7 @@ class ScannerBridgeTest : public QObject {
 
     QCOMPARE(harness_->Captions(), QStringList{kConfirm});
     QCOMPARE(harness_->scanner.Memory(), QByteArray());
-    QVERIFY(harness_->Journal().contains("serial 0A1B2C cleared\r\n4006381333931\r\n1234567\r\n"));
+    QVERIFY(harness_->Journal().contains("scanner 0A1B2C cleared\r\n4006381333931\r\n1234567\r\n"));
   }
 };
 

@@ -72,10 +72,10 @@ class ScannerClearingTest : public QObject {
     ConfirmClearing();
 
     const QString journal = QString::fromUtf8(Contents(JournalPath()));
-    const QRegularExpression blocks(QStringLiteral("\\A") + Header(QStringLiteral("serial 0A1B2C cleared")) +
-                                    QStringLiteral("A\\r\\nB\\r\\nN\\tX\\r\\n\u00E4\\r\\n") +
-                                    Header(QStringLiteral("serial 0A1B2C cleared")) +
-                                    QStringLiteral("C\\r\\n\\z"));
+    const QRegularExpression blocks(QStringLiteral("\\A") + Header(QStringLiteral("scanner 0A1B2C cleared")) +
+                                    QStringLiteral("A\\r\\nB\\r\\nN\\tX\\r\\n\u00E4\\r\\n#end\\r\\n") +
+                                    Header(QStringLiteral("scanner 0A1B2C cleared")) +
+                                    QStringLiteral("C\\r\\n#end\\r\\n\\z"));
     QVERIFY2(blocks.match(journal).hasMatch(), qPrintable(journal));
     QCOMPARE(harness_->Rows(), QStringList({"keine Barcodes gefunden"}));
     QCOMPARE(harness_->prompts.Shown().size(), std::size_t{2});

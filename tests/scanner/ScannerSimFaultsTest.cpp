@@ -159,7 +159,8 @@ class ScannerSimFaultsTest : public QObject {
     QVERIFY(scanned);
     const QByteArray journal = Contents(JournalPath());
     QCOMPARE(journal.count("# "), 2);
-    QVERIFY2(journal.endsWith("cleared\r\n4006381333931\r\n1234567\r\n7777777\r\n"), journal.constData());
+    QVERIFY2(journal.endsWith("cleared\r\n4006381333931\r\n1234567\r\n7777777\r\n#end\r\n"),
+             journal.constData());
     QCOMPARE(Contents(MemoryFile()), QByteArray());
     QCOMPARE(harness_->Rows(), QStringList({"keine Barcodes gefunden"}));
     QCOMPARE(harness_->prompts.Shown().size(), std::size_t{1});

@@ -22,16 +22,21 @@
 #include <vector>
 
 #include "CIniFile.h"
-#include "PersistenceHandlers.h"
+#include "FileIo.h"
+#include "ProtectedPassword.h"
 #include "SettingsTestSupport.h"
 
 namespace {
 
 using namespace std::string_literals;
 
+constexpr char kLockFile[] = "KVR_APPL.INI.lock";
+
+// The entries of the folder but the lock file every write leaves.
 std::set<std::string> FolderEntries(const std::filesystem::path& folder) {
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
+  names.erase(kLockFile);
   return names;
 }
 
@@ -234,17 +239,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, CIniFileSymlinkTest, testing::ValuesIn(kLinkTarg
 
 class CIniFileLockLinkTest : public CIniFileTest, public testing::WithParamInterface<LinkTargetCase> {};
 
-// Earlier versions locked a file beside the settings, which any local user
-// could replace by a link.
-TEST_P(CIniFileLockLinkTest, ALinkWhereTheLockFileWasBreaksNoWrite) {
+// Every account that may write the settings may replace the lock file by a
+// link: the link is replaced, never followed.
+TEST_P(CIniFileLockLinkTest, ALinkWhereTheLockFileIsBreaksNoWrite) {
   const std::string target = folder_ / "elsewhere";
   if (GetParam().make) GetParam().make(target);
   const auto targetType = std::filesystem::symlink_status(target).type();
-  std::filesystem::create_symlink(target, folder_ / "KVR_APPL.INI.lock");
+  std::filesystem::create_symlink(target, folder_ / kLockFile);
 
   ASSERT_TRUE(ini_.WriteString("A", "2"));
 
   EXPECT_EQ(ReadBytes(path_), "[GLOBAL]\r\nA=2\r\n");
+  EXPECT_EQ(std::filesystem::symlink_status(folder_ / kLockFile).type(), std::filesystem::file_type::regular);
   EXPECT_EQ(std::filesystem::symlink_status(target).type(), targetType);
   if (targetType == std::filesystem::file_type::regular) {
     EXPECT_EQ(ReadBytes(target), "[GLOBAL]\nUSERNAME_INPUT=secret\n");
@@ -254,8 +260,8 @@ TEST_P(CIniFileLockLinkTest, ALinkWhereTheLockFileWasBreaksNoWrite) {
 INSTANTIATE_TEST_SUITE_P(Cases, CIniFileLockLinkTest, testing::ValuesIn(kLinkTargets),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The settings folder is locked through its own descriptor, which a link in
-// its place cannot give.
+// The lock file is opened below the folder itself, which a link in its place
+// cannot give.
 TEST_F(CIniFileTest, AWriteThroughALinkInTheFoldersPlaceIsRefused) {
   std::filesystem::create_directory(folder_ / "real");
   std::filesystem::create_directory_symlink(folder_ / "real", folder_ / "linked");
@@ -398,7 +404,7 @@ TEST_P(CIniFileLockTest, AWriteWaitsForAnotherProcessesLockAWhileOnly) {
   ProcessSignal locked;
   ProcessSignal released;
   const pid_t holder = StartChild([&] {
-    const int fd = ::open(folder_.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open((folder_ / kLockFile).c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0660);
     if (fd < 0 || ::flock(fd, row.operation) != 0) return 2;
     locked.Give();
     if (row.hold) {
@@ -424,6 +430,50 @@ INSTANTIATE_TEST_SUITE_P(Cases, CIniFileLockTest,
                                          HeldLockCase{"KeptExclusive", LOCK_EX, std::nullopt, false},
                                          HeldLockCase{"KeptShared", LOCK_SH, std::nullopt, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The lock is the lock file, opened for writing: an account that may not
+// write the shared files, such as one outside group users, cannot take it
+// and so cannot keep the others from the settings.
+TEST_F(CIniFileTest, AnAccountThatMayNotWriteTheSettingsCannotTakeTheirLock) {
+  if (::geteuid() != 0) GTEST_SKIP() << "acting as another account needs root";
+  const ScopedUmask openMask(022);
+  ASSERT_TRUE(ini_.WriteString("A", "1"));
+  ASSERT_EQ(::chmod(folder_.Path().c_str(), 0755), 0);
+  constexpr uid_t kNobody = 65534;
+  const pid_t outsider = StartChild([this] {
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) return 2;
+    const fileio::FolderLock lock(folder_.Path(), std::chrono::milliseconds(0));
+    return !lock.Held() && lock.Error() == EACCES ? 0 : 1;
+  });
+
+  EXPECT_EQ(ExitStatusOf(outsider), 0);
+  EXPECT_EQ(ModeOf(folder_ / kLockFile), 0660u);
+}
+
+// However narrow the umask of the account that made it, the lock file lets
+// the other accounts of the program in.
+TEST_F(CIniFileTest, TheLockFileIsOpenToTheGroupWhateverTheUmask) {
+  const ScopedUmask narrow(077);
+  ASSERT_TRUE(ini_.WriteString("A", "1"));
+  EXPECT_EQ(ModeOf(folder_ / kLockFile), 0660u);
+}
+
+TEST_F(CIniFileTest, SeveralValuesGoInAtOnceAndAKeptLockIsBusy) {
+  WriteBytes(path_, "[GLOBAL]\nTIMEOUT=250\n");
+  EXPECT_EQ(ini_.WriteValues({{"USERNAME_INPUT", "anna"}, {"BAD\nKEY", "x"}, {"TIMEOUT", "300"}}),
+            IniWrite::Written);
+  EXPECT_EQ(ReadBytes(path_), "[GLOBAL]\nTIMEOUT=300\nUSERNAME_INPUT=anna\n");
+
+  const fileio::FolderLock held(folder_.Path());
+  ASSERT_TRUE(held.Held());
+  const pid_t other = StartChild([this] {
+    CIniFile ini;
+    ini.SetFileName(path_);
+    return ini.WriteValues({{"TIMEOUT", "1"}}, std::chrono::milliseconds(50)) == IniWrite::Busy ? 0 : 1;
+  });
+  EXPECT_EQ(ExitStatusOf(other), 0);
+  EXPECT_EQ(ReadBytes(path_), "[GLOBAL]\nTIMEOUT=300\nUSERNAME_INPUT=anna\n");
+}
 
 struct FailingWriteCase {
   const char* name;
@@ -462,14 +512,22 @@ INSTANTIATE_TEST_SUITE_P(
                                        ini.SetFileName(iniPath);
                                        return ini.WriteString("USERNAME_INPUT", std::string(8000, 'b'));
                                      }},
-                    FailingWriteCase{"UserNameField",
+                    // The background writer's: the fields' keys in one replacement.
+                    FailingWriteCase{"FieldsAtOnce",
                                      [](const std::string& iniPath, const std::filesystem::path&) {
-                                       return PersistUserName(iniPath, std::string(8000, 'b'));
+                                       CIniFile ini;
+                                       ini.SetFileName(iniPath);
+                                       return ini.WriteValues({{"USERNAME_INPUT", std::string(8000, 'b')},
+                                                               {"TIMEOUT", "300"}}) == IniWrite::Written;
                                      }},
                     FailingWriteCase{"PasswordField",
                                      [](const std::string& iniPath, const std::filesystem::path& folder) {
                                        PasswordProtector protector(folder / "key/user.key");
-                                       return PersistPassword(iniPath, std::string(6000, 'p'), protector);
+                                       CIniFile ini;
+                                       ini.SetFileName(iniPath);
+                                       return ini.WriteValues(
+                                                  {{"PASSWORD_INPUT", protector.Protect(std::string(
+                                                                          6000, 'p'))}}) == IniWrite::Written;
                                      }}),
     [](const auto& info) { return std::string(info.param.name); });
 

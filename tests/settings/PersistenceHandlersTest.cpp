@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -10,6 +11,7 @@
 #include "PersistenceHandlers.h"
 #include "SettingsKeys.h"
 #include "SettingsTestSupport.h"
+#include "SettingsWriter.h"
 
 namespace {
 
@@ -20,9 +22,11 @@ const std::string kBefore =
     "[GLOBAL]\r\nUSERNAME_INPUT=alt\r\nREST_API_BASKET_URL=https://alt/\r\nCONFIG_APP_KEY=\r\n"
     "SUM_UP_PRODUCTS=1\r\nTIMEOUT=250\r\n";
 
+constexpr std::chrono::seconds kWritten{10};
+
 struct HandlerCase {
   const char* name;
-  std::function<bool(const std::string&)> persist;
+  std::function<void(SettingsWriter&)> persist;
   std::string after;
 };
 
@@ -36,34 +40,34 @@ class PersistenceHandlerTest : public testing::TestWithParam<HandlerCase> {
 
 TEST_P(PersistenceHandlerTest, WritesTheFieldsKeyAndKeepsTheRest) {
   WriteBytes(iniPath_, kBefore);
-  EXPECT_TRUE(GetParam().persist(iniPath_));
+  SettingsWriter settings(iniPath_);
+  GetParam().persist(settings);
+  ASSERT_TRUE(settings.WaitUntilWritten(kWritten));
   EXPECT_EQ(ReadBytes(iniPath_), GetParam().after);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PersistenceHandlerTest,
     testing::Values(
-        HandlerCase{"UserName", [](const std::string& p) { return PersistUserName(p, "J\xC3\xBCrgen"); },
+        HandlerCase{"UserName", [](SettingsWriter& s) { PersistUserName(s, "J\xC3\xBCrgen"); },
                     "[GLOBAL]\r\nUSERNAME_INPUT=J\xC3\xBCrgen\r\nREST_API_BASKET_URL=https://alt/\r\n"
                     "CONFIG_APP_KEY=\r\nSUM_UP_PRODUCTS=1\r\nTIMEOUT=250\r\n"},
-        HandlerCase{"UserNameEmptied", [](const std::string& p) { return PersistUserName(p, ""); },
+        HandlerCase{"UserNameEmptied", [](SettingsWriter& s) { PersistUserName(s, ""); },
                     "[GLOBAL]\r\nUSERNAME_INPUT=\r\nREST_API_BASKET_URL=https://alt/\r\nCONFIG_APP_KEY=\r\n"
                     "SUM_UP_PRODUCTS=1\r\nTIMEOUT=250\r\n"},
         HandlerCase{
-            "ShopAddress", [](const std::string& p) { return PersistShopAddress(p, "https://shop/"); },
+            "ShopAddress", [](SettingsWriter& s) { PersistShopAddress(s, "https://shop/"); },
             "[GLOBAL]\r\nUSERNAME_INPUT=alt\r\nREST_API_BASKET_URL=https://shop/\r\nCONFIG_APP_KEY=\r\n"
             "SUM_UP_PRODUCTS=1\r\nTIMEOUT=250\r\n"},
+        HandlerCase{"ApplicationKey",
+                    [](SettingsWriter& s) { PersistApplicationKey(s, "SWSCABCDEFGHIJKLMNOPQRSTUV"); },
+                    "[GLOBAL]\r\nUSERNAME_INPUT=alt\r\nREST_API_BASKET_URL=https://alt/\r\n"
+                    "CONFIG_APP_KEY=SWSCABCDEFGHIJKLMNOPQRSTUV\r\nSUM_UP_PRODUCTS=1\r\nTIMEOUT=250\r\n"},
         HandlerCase{
-            "ApplicationKey",
-            [](const std::string& p) { return PersistApplicationKey(p, "SWSCABCDEFGHIJKLMNOPQRSTUV"); },
-            "[GLOBAL]\r\nUSERNAME_INPUT=alt\r\nREST_API_BASKET_URL=https://alt/\r\n"
-            "CONFIG_APP_KEY=SWSCABCDEFGHIJKLMNOPQRSTUV\r\nSUM_UP_PRODUCTS=1\r\nTIMEOUT=250\r\n"},
-        HandlerCase{
-            "SumUpCleared", [](const std::string& p) { return PersistSumUpProducts(p, false); },
+            "SumUpCleared", [](SettingsWriter& s) { PersistSumUpProducts(s, false); },
             "[GLOBAL]\r\nUSERNAME_INPUT=alt\r\nREST_API_BASKET_URL=https://alt/\r\nCONFIG_APP_KEY=\r\n"
             "SUM_UP_PRODUCTS=0\r\nTIMEOUT=250\r\n"},
-        HandlerCase{"SumUpTicked", [](const std::string& p) { return PersistSumUpProducts(p, true); },
-                    kBefore}),
+        HandlerCase{"SumUpTicked", [](SettingsWriter& s) { PersistSumUpProducts(s, true); }, kBefore}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class PersistPasswordTest : public testing::Test {
@@ -77,6 +81,7 @@ class PersistPasswordTest : public testing::Test {
   TempFolder folder_;
   std::string iniPath_ = folder_ / "KVR_APPL.INI";
   PasswordProtector protector_{folder_.Path() / "key/user.key"};
+  SettingsWriter settings_{iniPath_};
 };
 
 TEST_F(PersistPasswordTest, ClearValueOfAnEarlierVersionIsStoredProtectedAfterStartUp) {
@@ -84,7 +89,8 @@ TEST_F(PersistPasswordTest, ClearValueOfAnEarlierVersionIsStoredProtectedAfterSt
   // Start-up: the field is filled from the file and its change writes it back.
   const std::string field = protector_.Unprotect(StoredPassword());
   ASSERT_EQ(field, "hunter2-alt");
-  ASSERT_TRUE(PersistPassword(iniPath_, field, protector_));
+  ASSERT_TRUE(PersistPassword(settings_, field, protector_));
+  ASSERT_TRUE(settings_.WaitUntilWritten(kWritten));
 
   const std::string file = ReadBytes(iniPath_);
   EXPECT_EQ(file.find("hunter2"), std::string::npos) << file;
@@ -97,7 +103,8 @@ TEST_F(PersistPasswordTest, EveryKeystrokeLeavesTheFieldsContentInTheFile) {
   std::string field;
   for (const char c : "geheim"s) {
     field += c;
-    ASSERT_TRUE(PersistPassword(iniPath_, field, protector_));
+    ASSERT_TRUE(PersistPassword(settings_, field, protector_));
+    ASSERT_TRUE(settings_.WaitUntilWritten(kWritten));
     EXPECT_EQ(protector_.Unprotect(StoredPassword()), field);
   }
 }
@@ -106,7 +113,8 @@ TEST_F(PersistPasswordTest, WhenProtectionFailsNoPasswordStaysInTheFile) {
   WriteBytes(iniPath_, "[GLOBAL]\nPASSWORD_INPUT=hunter2-alt\nTIMEOUT=250\n");
   WriteBytes(folder_ / "plain", "x");
   PasswordProtector broken(folder_.Path() / "plain/user.key");
-  EXPECT_FALSE(PersistPassword(iniPath_, "neues-geheimnis", broken));
+  EXPECT_FALSE(PersistPassword(settings_, "neues-geheimnis", broken));
+  ASSERT_TRUE(settings_.WaitUntilWritten(kWritten));
   EXPECT_EQ(ReadBytes(iniPath_), "[GLOBAL]\nPASSWORD_INPUT=\nTIMEOUT=250\n");
 }
 

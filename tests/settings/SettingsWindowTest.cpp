@@ -1,10 +1,12 @@
 #include <CIniFile.h>
 #include <CKVR7100_DEMODlg.h>
 #include <ControlTable.h>
+#include <HeldFolderLock.h>
 #include <ProtectedPassword.h>
 #include <ScriptedPrompts.h>
 #include <ScriptedScannerLibrary.h>
 #include <SettingsKeys.h>
+#include <SettingsWriter.h>
 #include <TestHttpsServer.h>
 
 #include <QClipboard>
@@ -48,6 +50,8 @@ class SettingsWindowTest : public QObject {
         std::filesystem::path(Path(QStringLiteral("home-%1").arg(account)).toStdString()) / "veldmark" /
         "KVR Companion Application" / "user.key");
   }
+  static constexpr std::chrono::seconds kWritten{10};
+
   std::unique_ptr<CKVR7100_DEMODlg> StartDialog() {
     DialogServices services;
     services.scannerLibrary = &scanner_;
@@ -244,6 +248,7 @@ class SettingsWindowTest : public QObject {
 
     QCOMPARE(field->text(), expected);
     QCOMPARE(field->cursorPosition(), static_cast<int>(expected.size()));
+    QVERIFY(dialog->Settings().WaitUntilWritten(kWritten));
     CIniFile ini;
     ini.SetFileName(SettingsFile());
     const std::map<int, const char*> keys{{control_id::kUserName, settings_keys::kUserName},
@@ -267,11 +272,43 @@ class SettingsWindowTest : public QObject {
     QCOMPARE(field->cursorPosition(), 11);
   }
 
+  // Another account keeps the settings folder's lock: the window starts and
+  // takes typing all the same, says once that the settings are not saved,
+  // and saves the last value once the lock is free.
+  void aKeptLockFreezesNothingAndIsToldOnce() {
+    const QString settingsFolder = QFileInfo(QString::fromStdString(SettingsFile())).path();
+    QVERIFY(QDir().mkpath(settingsFolder));
+    HeldFolderLock holder(settingsFolder.toStdString());
+    QVERIFY(holder.Held());
+
+    const auto dialog = StartDialog();
+    QTest::keyClicks(Field(*dialog, control_id::kUserName), QStringLiteral("anna"));
+
+    QTRY_COMPARE_WITH_TIMEOUT(prompts_.Shown().size(), 1u, 10000);
+    const Prompt& notice = prompts_.Shown().front();
+    QCOMPARE(notice.caption, QStringLiteral("Einstellungen nicht gespeichert"));
+    QCOMPARE(notice.icon, PromptIcon::Warning);
+    QCOMPARE(notice.text,
+             QStringLiteral("Die Einstellungen konnten nicht gespeichert werden:\r\n%1\r\n\r\nEin anderes "
+                            "Programm oder Benutzerkonto hält die Datei gesperrt. Das Fenster zeigt die "
+                            "Einstellungen weiter an, und das Programm versucht im Hintergrund, sie zu "
+                            "speichern.")
+                 .arg(QString::fromStdString(SettingsFile())));
+    QTest::keyClicks(Field(*dialog, control_id::kUserName), QStringLiteral("-roth"));
+    QCOMPARE(holder.Release(), 0);
+    QVERIFY(dialog->Settings().WaitUntilWritten(kWritten));
+    CIniFile ini;
+    ini.SetFileName(SettingsFile());
+    QCOMPARE(ini.GetString(settings_keys::kUserName), std::string("anna-roth"));
+    QCOMPARE(prompts_.Shown().size(), 1u);
+  }
+
   void theApplicationKeyFieldHoldsOneLineAsWell() {
     const auto dialog = StartDialog();
     QLineEdit* field = Field(*dialog, control_id::kApplicationKey);
     field->setText(QStringLiteral("SWSC0123456789\r\nABCDEFGHIJKL"));
     QCOMPARE(field->text(), QStringLiteral("SWSC0123456789ABCDEFGHIJKL"));
+    QVERIFY(dialog->Settings().WaitUntilWritten(kWritten));
     CIniFile ini;
     ini.SetFileName(SettingsFile());
     QCOMPARE(ini.GetString(settings_keys::kApplicationKey), std::string("SWSC0123456789ABCDEFGHIJKL"));

@@ -252,9 +252,10 @@ class CartDeletionTest : public QObject {
 
     DeleteCart(window.form, prompts, desktop, window.work);
 
-    QCOMPARE(LogOf(window), Lines({LoginLines(server).at(0), LoginLines(server).at(1),
-                                   QStringLiteral("Step 2: checking response [error - http 401]"),
-                                   QStringLiteral("[{\"errors\":[]}]")}));
+    QCOMPARE(LogOf(window),
+             Lines({QStringLiteral("Step 1: Auth to webshop [failed - http 401]"), LoginLines(server).at(1),
+                    QStringLiteral("Step 2: checking response [error - http 401]"),
+                    QStringLiteral("[{\"errors\":[]}]")}));
     QCOMPARE(server.Requests().size(), 1u);
     QCOMPARE(prompts.Shown().size(), 2u);
     QCOMPARE(prompts.Shown().back().icon, PromptIcon::Warning);

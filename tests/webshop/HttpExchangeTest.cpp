@@ -92,30 +92,45 @@ TEST_F(HttpExchangeTest, AReusedHandleCarriesNothingOfTheEarlierRequestOver) {
   server.Answer("", "/a", {200, "first"});
   server.Answer("", "/b", {200, "second"});
   server.Answer("", "/c", {200, "third"});
+  server.Answer("", "/d", {200, "fourth"});
+  server.Answer("", "/e", {200, "fifth"});
   HttpExchange deletion = Exchange(RequestKind::Delete, "/b");
   deletion.contextTokenLine = ContextTokenLine("one");
-  HttpExchange post = Exchange(RequestKind::JsonPost, "/c", R"({"items":[]})");
-  post.contextTokenLine = ContextTokenLine("two");
+  HttpExchange reading = Exchange(RequestKind::Get, "/c");
+  reading.contextTokenLine = ContextTokenLine("two");
+  HttpExchange post = Exchange(RequestKind::JsonPost, "/d", R"({"items":[]})");
+  post.contextTokenLine = ContextTokenLine("three");
+  HttpExchange readingAgain = Exchange(RequestKind::Get, "/e");
 
   const ExchangeOutcome first = Exchange(RequestKind::JsonPost, "/a", R"({"password":"x"})").Perform(handle);
   const ExchangeOutcome second = deletion.Perform(handle);
-  const ExchangeOutcome third = post.Perform(handle);
+  const ExchangeOutcome third = reading.Perform(handle);
+  const ExchangeOutcome fourth = post.Perform(handle);
+  const ExchangeOutcome fifth = readingAgain.Perform(handle);
 
   // Each exchange fills a buffer of its own.
   EXPECT_EQ(first.response, "first");
   EXPECT_EQ(second.response, "second");
   EXPECT_EQ(third.response, "third");
+  EXPECT_EQ(fourth.response, "fourth");
+  EXPECT_EQ(fifth.response, "fifth");
   const std::vector<RecordedRequest> requests = server.Requests();
-  ASSERT_EQ(requests.size(), 3u);
+  ASSERT_EQ(requests.size(), 5u);
   EXPECT_EQ(requests[1].method, "DELETE");
   EXPECT_EQ(requests[1].body, "");
-  EXPECT_EQ(requests[2].method, "POST");
-  EXPECT_EQ(requests[2].body, R"({"items":[]})");
+  EXPECT_EQ(requests[2].method, "GET");
+  EXPECT_EQ(requests[2].body, "");
+  EXPECT_EQ(requests[3].method, "POST");
+  EXPECT_EQ(requests[3].body, R"({"items":[]})");
+  EXPECT_EQ(requests[4].method, "GET");
+  EXPECT_EQ(requests[4].body, "");
+  EXPECT_FALSE(requests[4].HasHeader("Content-Length") && requests[4].Header("Content-Length") != "0");
   for (const RecordedRequest& request : requests) {
     EXPECT_EQ(ShopHeaderLines(request).size(), 4u) << request.target;
   }
   EXPECT_EQ(requests[1].Header("sw-context-token"), "one");
   EXPECT_EQ(requests[2].Header("sw-context-token"), "two");
+  EXPECT_EQ(requests[3].Header("sw-context-token"), "three");
 }
 
 TEST_F(HttpExchangeTest, BlankHeaderValuesStillGoOut) {

@@ -1,5 +1,5 @@
 #include <HttpExchange.h>
-#include <SpawnedProgram.h>
+#include <ShopSimProcess.h>
 #include <TransferLibrary.h>
 #include <gtest/gtest.h>
 
@@ -7,8 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-
-extern char** environ;
 
 namespace {
 
@@ -20,44 +18,11 @@ constexpr char kLogin[] = "/store-api/account/login";
 constexpr char kCart[] = "/store-api/checkout/cart";
 constexpr char kLineItem[] = "/store-api/checkout/cart/line-item";
 
-// kvr-shop-sim as a child process, stopped with SIGTERM at the end.
-class ShopSim {
+// The simulator must end cleanly, as after SIGTERM it does.
+class ShopSim : public ShopSimProcess {
  public:
-  explicit ShopSim(std::vector<std::string> options) : folder_(NewFolder()), program_(Arguments(options)) {
-    caFile_ = program_.ReadLine();
-    address_ = program_.ReadLine();
-  }
-
-  ~ShopSim() {
-    const int status = program_.Stop();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "kvr-shop-sim ended with " << status;
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-
-  const std::string& CaFile() const { return caFile_; }
-  const std::string& Address() const { return address_; }
-  std::string RequestLogPath() const { return (folder_ / "requests.jsonl").string(); }
-
- private:
-  static std::filesystem::path NewFolder() {
-    std::string folder = (std::filesystem::temp_directory_path() / "kvr-shop-sim-test-XXXXXX").string();
-    if (mkdtemp(folder.data()) == nullptr) {
-      throw std::runtime_error("no temporary folder");
-    }
-    return folder;
-  }
-
-  std::vector<std::string> Arguments(std::vector<std::string> options) const {
-    options.insert(options.begin(), {KVR_BIN_DIR "/kvr-shop-sim", "--cert-dir", (folder_ / "certs").string(),
-                                     "--request-log", RequestLogPath()});
-    return options;
-  }
-
-  std::filesystem::path folder_;
-  SpawnedProgram program_;
-  std::string caFile_;
-  std::string address_;
+  using ShopSimProcess::ShopSimProcess;
+  ~ShopSim() { EXPECT_EQ(Stop(), 0) << "kvr-shop-sim did not end cleanly"; }
 };
 
 const std::vector<std::string> kShopOptions = {
@@ -112,7 +77,8 @@ json Items(std::initializer_list<std::pair<const char*, int>> items) {
 std::map<std::string, long long> Quantities(const json& cart) {
   std::map<std::string, long long> quantities;
   for (const json& item : cart.at("lineItems")) {
-    quantities[item.at("referencedId").get<std::string>()] = item.at("quantity").get<long long>();
+    quantities[item.at("payload").at("productNumber").get<std::string>()] =
+        item.at("quantity").get<long long>();
   }
   return quantities;
 }
@@ -335,5 +301,89 @@ TEST(ShopSimFaultTest, AnswersAChosenStatusAndBodyForAPath) {
   EXPECT_EQ(login.status, 200);
   EXPECT_EQ(login.response, "not json");
 }
+
+// Like a real shop's cart: each line names its article in
+// payload.productNumber, while its id is the shop's own product id.
+TEST(ShopSimCartTest, TheCartNamesEachArticleWithItsLabelPriceAndTotal) {
+  ShopSim shop({"--access-key", kKey, "--customer", "kunde", "--password", "x", "--price", "1234567=2.5",
+                "--price", "7654321=1234.5", "--label", "1234567=Zahnb\xC3\xBCrste weich"});
+  ShopClient client(shop);
+  const std::string token = client.Login("kunde", "x");
+  ASSERT_EQ(client
+                .Send(RequestKind::JsonPost, kLineItem, Items({{"1234567", 2}, {"7654321", 1}}).dump(),
+                      ContextTokenLine(token))
+                .status,
+            200);
+  ASSERT_EQ(
+      client.Send(RequestKind::JsonPost, kLineItem, Items({{"1234567", 1}}).dump(), ContextTokenLine(token))
+          .status,
+      200);
+
+  const ExchangeOutcome read = client.Send(RequestKind::Get, kCart, {}, ContextTokenLine(token));
+
+  ASSERT_EQ(read.status, 200);
+  const json cart = json::parse(read.response);
+  const json& first = cart.at("lineItems").at(0);
+  EXPECT_EQ(first.at("payload").at("productNumber"), "1234567");
+  EXPECT_EQ(first.at("quantity"), 3);
+  EXPECT_EQ(first.at("label"), "Zahnb\xC3\xBCrste weich");
+  EXPECT_EQ(first.at("price").at("unitPrice"), 2.5);
+  EXPECT_EQ(first.at("price").at("totalPrice"), 7.5);
+  EXPECT_EQ(first.at("id").get<std::string>().size(), 32u);
+  EXPECT_NE(first.at("referencedId"), "1234567");
+  EXPECT_EQ(cart.at("lineItems").at(1).at("label"), "Artikel 7654321");
+  EXPECT_EQ(cart.at("price").at("totalPrice"), 1242.0);
+  EXPECT_EQ(cart.at("currency").at("symbol"), "\xE2\x82\xAC");
+
+  // An article without a price: its line has none, and the cart no total.
+  client.Send(RequestKind::JsonPost, kLineItem, Items({{"5555555", 1}}).dump(), ContextTokenLine(token));
+  const json unpriced =
+      json::parse(client.Send(RequestKind::Get, kCart, {}, ContextTokenLine(token)).response);
+  EXPECT_FALSE(unpriced.at("lineItems").at(2).contains("price"));
+  EXPECT_FALSE(unpriced.contains("price"));
+}
+
+struct LossCase {
+  const char* name;
+  const char* option;
+  // What the client sees of the first request, and what the cart then holds.
+  long status;
+  bool transportFailed;
+  std::map<std::string, long long> cart;
+};
+
+void PrintTo(const LossCase& row, std::ostream* out) { *out << row.name; }
+
+class ShopSimLossTest : public testing::TestWithParam<LossCase> {};
+
+// The answer to the first line items goes missing, before or after the shop
+// took them; the second request is answered as ever.
+TEST_P(ShopSimLossTest, TheFirstAnswersAreLostAsScripted) {
+  const LossCase& row = GetParam();
+  ShopSim shop({"--access-key", kKey, "--customer", "kunde", "--password", "x", row.option,
+                std::string(kLineItem) + "=1"});
+  ShopClient client(shop);
+  const std::string token = client.Login("kunde", "x");
+
+  const ExchangeOutcome first =
+      client.Send(RequestKind::JsonPost, kLineItem, Items({{"1234567", 2}}).dump(), ContextTokenLine(token));
+  const json cart = json::parse(client.Send(RequestKind::Get, kCart, {}, ContextTokenLine(token)).response);
+  const ExchangeOutcome second =
+      client.Send(RequestKind::JsonPost, kLineItem, Items({{"1234567", 1}}).dump(), ContextTokenLine(token));
+
+  EXPECT_EQ(first.TransportFailed(), row.transportFailed) << first.transportText;
+  EXPECT_EQ(first.status, row.status);
+  EXPECT_EQ(Quantities(cart), row.cart);
+  EXPECT_EQ(second.status, 200);
+  EXPECT_EQ(Quantities(json::parse(second.response)).at("1234567"), (row.cart.empty() ? 0 : 2) + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Losses, ShopSimLossTest,
+    testing::Values(
+        LossCase{"AfterTakingTheItems", "--lose-answer", 0, true, {{"1234567", 2}}},
+        LossCase{"BeforeTakingTheItems", "--drop-request", 0, true, {}},
+        LossCase{"AGatewayGivingUpAfterTheShopTookThem", "--gateway-timeout", 504, false, {{"1234567", 2}}}),
+    [](const testing::TestParamInfo<LossCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -8,19 +8,23 @@
 #include <QPlainTextEdit>
 #include <QWidget>
 #include <chrono>
+#include <string>
 
 // The web shop's controls of the main window as real widgets, filled in for
 // a customer of the given server, and the window's real background work.
 struct ShopWindow {
-  explicit ShopWindow(const TestHttpsServer& server) {
+  explicit ShopWindow(const TestHttpsServer& server) : ShopWindow(server.BaseAddress(), server.CaFile()) {}
+
+  // A shop at address whose certificate caFile's authority signed.
+  ShopWindow(const std::string& address, const std::string& caFile) {
     userName->setText(QStringLiteral("kunde@example.com"));
     password->setEchoMode(QLineEdit::Password);
     password->setText(QStringLiteral("Geheim\"1"));
-    shopAddress->setText(QString::fromStdString(server.BaseAddress()));
+    shopAddress->setText(QString::fromStdString(address));
     applicationKey->setReadOnly(true);
     applicationKey->setText(QStringLiteral("SWSCKEY123"));
     activityLog->setReadOnly(true);
-    form.caBundle = server.CaFile();
+    form.caBundle = caFile;
     form.limits.connectTimeout = std::chrono::seconds(2);
     form.limits.stallTime = std::chrono::seconds(1);
   }

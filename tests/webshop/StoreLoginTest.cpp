@@ -165,29 +165,32 @@ class StoreLoginTest : public QObject {
     QTest::newRow("empty token succeeds")
         << LoginWording::CartDeletion << 200 << QByteArray(R"({"contextToken":""})")
         << Lines({authOk, masked}) << true << QByteArray("") << QString() << QByteArray();
-    QTest::newRow("401 with body") << LoginWording::CartDeletion << 401 << badCredentials
-                                   << Lines({QStringLiteral("Step 2: checking response [error - http 401]"),
-                                             QLatin1Char('[') + QString::fromLatin1(badCredentials) +
-                                                 QLatin1Char(']')})
-                                   << false << QByteArray() << QString() << QByteArray();
+    // The answer to a login shows only its structure, never its text.
+    QTest::newRow("401 with body")
+        << LoginWording::CartDeletion << 401 << badCredentials
+        << Lines({QStringLiteral("Step 2: checking response [error - http 401]"),
+                  QStringLiteral(R"([{"errors":[{"status":3,"code":39,"title":12,"detail":33}]}])")})
+        << false << QByteArray() << QString() << QByteArray();
     QTest::newRow("301 not followed")
         << LoginWording::CartUpload << 301 << QByteArray("moved")
-        << Lines({QStringLiteral("Step 2: checking response [error - http 301]"), QStringLiteral("[moved]")})
+        << Lines({QStringLiteral("Step 2: checking response [error - http 301]"),
+                  QStringLiteral("[5 bytes, no JSON]")})
         << false << QByteArray() << QString() << QByteArray();
     // Only 200 carries a login; a shop answering otherwise has not logged the customer in.
     QTest::newRow("201 with a token is no success")
         << LoginWording::CartUpload << 201 << QByteArray(R"({"contextToken":"leak2010"})")
         << Lines({QStringLiteral("Step 2: checking response [error - http 201]"),
-                  QStringLiteral(R"([{"contextToken":"***"}])")})
+                  QStringLiteral(R"([{"contextToken":8}])")})
         << false << QByteArray() << QString() << QByteArray();
     QTest::newRow("204 with a token header is no success")
         << LoginWording::CartDeletion << 204 << QByteArray()
-        << Lines({QStringLiteral("Step 2: checking response [error - http 204]"), QStringLiteral("[]")})
+        << Lines({QStringLiteral("Step 2: checking response [error - http 204]"),
+                  QStringLiteral("[0 bytes, no JSON]")})
         << false << QByteArray() << QString() << QByteArray("sw-context-token: leak2040");
-    QTest::newRow("error body shown byte by byte")
+    QTest::newRow("an error body that is no JSON shows its size")
         << LoginWording::CartDeletion << 500 << QByteArray("Ung\xC3\xBCltig\r\nZeile")
         << Lines({QStringLiteral("Step 2: checking response [error - http 500]"),
-                  QStringLiteral("[UngÃ¼ltig"), QStringLiteral("Zeile]")})
+                  QStringLiteral("[16 bytes, no JSON]")})
         << false << QByteArray() << QString() << QByteArray();
     QTest::newRow("200 with empty body")
         << LoginWording::CartDeletion << 200 << QByteArray() << Lines({authOk, noToken}) << false
@@ -244,11 +247,11 @@ class StoreLoginTest : public QObject {
         << Lines({uploadOk, noToken}) << false << QByteArray()
         << QStringLiteral("[json.exception.out_of_range.403] key 'contextToken' not found")
         << QByteArray("sw-context-token:");
-    QTest::newRow("token members of an error body masked")
+    QTest::newRow("token members of an error body")
         << LoginWording::CartDeletion << 401
         << QByteArray(R"({"errors":[],"contextToken":"leak0123","data":{"token" : "leak4567","n":1}})")
         << Lines({QStringLiteral("Step 2: checking response [error - http 401]"),
-                  QStringLiteral(R"([{"errors":[],"contextToken":"***","data":{"token" : "***","n":1}}])")})
+                  QStringLiteral(R"([{"errors":[],"contextToken":8,"data":{"token":8,"n":1}}])")})
         << false << QByteArray() << QString() << QByteArray();
   }
 
@@ -272,7 +275,11 @@ class StoreLoginTest : public QObject {
 
     const Run run = Login(window, wording);
 
-    const QString expected = Lines({QStringLiteral("Step 1: Auth to webshop [successful]"),
+    // The first line says how the login ended, written once it has.
+    const QString outcome = succeeds        ? QStringLiteral("successful")
+                            : status != 200 ? QStringLiteral("failed - http %1").arg(status)
+                                            : QStringLiteral("failed - no context token");
+    const QString expected = Lines({QStringLiteral("Step 1: Auth to webshop [%1]").arg(outcome),
                                     QStringLiteral("[url='%1/store-api/account/login']")
                                         .arg(QString::fromStdString(server.BaseAddress())),
                                     logTail});
@@ -323,32 +330,55 @@ class StoreLoginTest : public QObject {
     }
   }
 
-  // A shop or proxy error page that repeats the login request shows the
-  // password in none of the forms it takes there.
+  // A shop or proxy error page that repeats the login request, in whatever
+  // form, shows the password nowhere: the log shows the answer's structure
+  // and sizes, never its text.
   void anErrorPageRepeatingTheLoginShowsNoPassword_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("page");
     QTest::addColumn<QString>("shown");
     // The password is Zahn"Pflege/ü 7& (see the test below).
-    QTest::newRow("as sent") << 400
-                             << QByteArray(
-                                    "Bad Request: {\"password\":\"Zahn\\\"Pflege/\xC3\xBC 7&\","
-                                    "\"username\":\"kunde@example.com\"}")
-                             << QStringLiteral(
-                                    R"(Bad Request: {"password":"***","username":"kunde@example.com"})");
+    const QByteArray body =
+        "{\"password\":\"Zahn\\\"Pflege/\xC3\xBC 7&\",\"username\":\"kunde@example.com\"}";
+    const QByteArray password = "Zahn\"Pflege/\xC3\xBC 7&";
+    // The echo as the string value "detail" of a JSON error: its bytes once
+    // the JSON is read, and the page.
+    const auto inDetail = [](const QByteArray& echo) {
+      QByteArray escaped = echo;
+      escaped.replace("\\", "\\\\").replace("\"", "\\\"").replace("\n", "\\n");
+      return QByteArray("{\"errors\":[{\"detail\":\"") + escaped + "\"}]}";
+    };
+    const auto detailOf = [](qsizetype bytes) {
+      return QStringLiteral(R"({"errors":[{"detail":%1}]})").arg(bytes);
+    };
+    QByteArray wrapped;
+    for (qsizetype at = 0; at < body.size(); at += 13) {
+      wrapped += body.mid(at, 13) + "\n";
+    }
+    QByteArray urlEncoded = body;
+    for (int round = 0; round < 3; ++round) {
+      urlEncoded = urlEncoded.toPercentEncoding();
+    }
+    const QByteArray latin1 = QString::fromUtf8(password).toLatin1();
+
+    QTest::newRow("as sent") << 400 << QByteArray("Bad Request: ") + body
+                             << QStringLiteral("77 bytes, no JSON");
     QTest::newRow("escaped inside the shop's JSON")
-        << 401
-        << QByteArray(
-               "{\"errors\":[{\"detail\":\"Invalid login "
-               "{\\\"password\\\":\\\"Zahn\\\\\\\"Pflege\\\\\\/\\\\u00fc 7&\\\"}\"}]}")
-        << QStringLiteral("{\"errors\":[{\"detail\":\"Invalid login {\\\"password\\\":\\\"***\\\"}\"}]}");
+        << 401 << inDetail("Invalid login " + body) << detailOf(14 + body.size());
     QTest::newRow("URL-encoded by a proxy")
         << 403 << QByteArray("denied: password=Zahn%22Pflege%2F%C3%BC+7%26&username=kunde%40example.com")
-        << QStringLiteral("denied: password=***&username=kunde%40example.com");
+        << QStringLiteral("73 bytes, no JSON");
+    QTest::newRow("base64") << 401 << inDetail(body.toBase64()) << detailOf(body.toBase64().size());
+    QTest::newRow("hard-wrapped") << 401 << inDetail(wrapped) << detailOf(wrapped.size());
+    QTest::newRow("cut one character short") << 401 << inDetail(password.chopped(1)) << detailOf(16);
+    QTest::newRow("upper-cased") << 401 << inDetail(password.toUpper()) << detailOf(17);
+    QTest::newRow("URL-encoded three times") << 401 << inDetail(urlEncoded) << detailOf(urlEncoded.size());
+    QTest::newRow("re-encoded as Latin-1 in JSON")
+        << 401 << inDetail(latin1) << QStringLiteral("%1 bytes, no JSON").arg(inDetail(latin1).size());
     QTest::newRow("on an HTML debug page")
         << 500
         << QByteArray("<pre>{&quot;password&quot;:&quot;Zahn\\&quot;Pflege/\xC3\xBC 7&amp;&quot;}</pre>")
-        << QStringLiteral("<pre>{&quot;password&quot;:&quot;***&quot;}</pre>");
+        << QStringLiteral("73 bytes, no JSON");
   }
 
   void anErrorPageRepeatingTheLoginShowsNoPassword() {
@@ -365,6 +395,10 @@ class StoreLoginTest : public QObject {
     QVERIFY(!run.context);
     QCOMPARE(server.Requests().size(), 1u);
     QVERIFY2(run.log.endsWith(QStringLiteral("]\r\n[") + shown + QLatin1Char(']')), qPrintable(run.log));
+    for (const QString& part : {QStringLiteral("Pflege"), QStringLiteral("PFLEGE"), QStringLiteral("Zahn"),
+                                QStringLiteral("ZAHN"), QStringLiteral("kunde")}) {
+      QVERIFY2(!run.log.contains(part), qPrintable(part));
+    }
     QVERIFY(!window.activityLog->toPlainText().contains(QStringLiteral("Pflege")));
     QVERIFY(!prompts.ShownTexts().join(QString()).contains(QStringLiteral("Pflege")));
   }
@@ -393,7 +427,7 @@ class StoreLoginTest : public QObject {
     const Run run = Login(window, wording);
 
     QVERIFY(!run.context);
-    QCOMPARE(run.log, Lines({QStringLiteral("Step 1: Auth to webshop [successful]"),
+    QCOMPARE(run.log, Lines({QStringLiteral("Step 1: Auth to webshop [failed - connection interrupted]"),
                              QStringLiteral("[url='%1/store-api/account/login']")
                                  .arg(QString::fromStdString(server.BaseAddress())),
                              line}));
@@ -431,7 +465,7 @@ class StoreLoginTest : public QObject {
     const Run next = Login(window, wording);
 
     QVERIFY(!refused.context);
-    QCOMPARE(refused.log, Lines({QStringLiteral("Step 1: Auth to webshop [successful]"),
+    QCOMPARE(refused.log, Lines({QStringLiteral("Step 1: Auth to webshop [failed - address not https]"),
                                  QStringLiteral("[url='%1/store-api/account/login']")
                                      .arg(QString(httpsAddress).replace(QStringLiteral("https://"), scheme)),
                                  line}));
@@ -451,33 +485,39 @@ class StoreLoginTest : public QObject {
     // In the transfer library's words at the end of the log.
     QTest::addColumn<QString>("words");
     QTest::addColumn<QString>("sentence");  // {shop}: the shop address field's text
+    QTest::addColumn<QString>("cause");
     QTest::newRow("untrusted certificate")
         << ShopFault::UntrustedCertificate << QStringLiteral("certificate")
         << QStringLiteral(
                "Dem Zertifikat des Webshops {shop} wird nicht vertraut; Ihr Händler oder Administrator kann "
                "mit "
-               "der Einstellung CA_BUNDLE ein vertrauenswürdiges Stammzertifikat angeben.");
+               "der Einstellung CA_BUNDLE ein vertrauenswürdiges Stammzertifikat angeben.")
+        << QStringLiteral("certificate not trusted");
     QTest::newRow("untrusted by the system's roots and the bundle")
         << ShopFault::UntrustedByTheBundle << QStringLiteral("certificate")
         << QStringLiteral(
                "Dem Zertifikat des Webshops {shop} wird nicht vertraut: weder die Stammzertifikate "
-               "des Systems noch die der Datei {bundle} (Einstellung CA_BUNDLE) bestätigen es.");
+               "des Systems noch die der Datei {bundle} (Einstellung CA_BUNDLE) bestätigen es.")
+        << QStringLiteral("certificate not trusted");
     QTest::newRow("name that does not resolve")
         << ShopFault::UnknownHost << QStringLiteral("shop.kvr-companion.invalid")
         << QStringLiteral(
                "Der Name shop.kvr-companion.invalid aus der Webshop-URL lässt sich nicht auflösen; bitte "
-               "prüfen Sie die Webshop-URL und die Internetverbindung.");
+               "prüfen Sie die Webshop-URL und die Internetverbindung.")
+        << QStringLiteral("unknown host");
     QTest::newRow("refused connection")
         << ShopFault::RefusedConnection << QStringLiteral("127.0.0.1")
         << QStringLiteral(
                "Der Webshop {shop} hat die Verbindung abgelehnt; bitte prüfen Sie die Webshop-URL oder "
-               "versuchen Sie es später noch einmal.");
+               "versuchen Sie es später noch einmal.")
+        << QStringLiteral("connection refused");
   }
 
   void aFailureBeforeAnyAnswerNamesItsCause() {
     QFETCH(ShopFault, fault);
     QFETCH(QString, words);
     QFETCH(QString, sentence);
+    QFETCH(QString, cause);
     TestHttpsServer server;
     server.Answer("POST", kLoginTarget, {200, R"({"contextToken":"abc"})"});
     ShopWindow window(server);
@@ -502,6 +542,7 @@ class StoreLoginTest : public QObject {
 
     QVERIFY(!run.context);
     QVERIFY(server.Requests().empty());
+    QVERIFY(run.log.startsWith(QStringLiteral("Step 1: Auth to webshop [failed - %1]\r\n").arg(cause)));
     const QString lastLine = run.log.section(QStringLiteral("\r\n"), -1);
     QVERIFY2(lastLine.startsWith(QStringLiteral("Step 2: checking response [error] (")) &&
                  lastLine.contains(words) && lastLine.endsWith(QLatin1Char(')')),
@@ -634,7 +675,7 @@ class StoreLoginTest : public QObject {
     const Run run = Login(window, LoginWording::CartDeletion);
 
     QVERIFY(!run.context);
-    QCOMPARE(run.log, Lines({QStringLiteral("Step 1: Auth to webshop [successful]"),
+    QCOMPARE(run.log, Lines({QStringLiteral("Step 1: Auth to webshop [failed - shop not reachable]"),
                              QStringLiteral("[url='/store-api/account/login']"),
                              QStringLiteral("Step 2: checking auth response [error]")}));
     QVERIFY(server.Requests().empty());

@@ -1,6 +1,9 @@
 #include "LocalShop.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -16,6 +19,25 @@ LocalShop::Reply Error(int status, const char* code, const char* title, const st
   json error = {{"status", std::to_string(status)}, {"code", code}, {"title", title}, {"detail", detail}};
   return {status, json{{"errors", json::array({error})}}.dump(), {}};
 }
+
+// The shop's own id of a product, as a real shop has one: 32 hex digits,
+// not the article number.
+std::string ProductId(const std::string& article) {
+  std::uint64_t hash = 14695981039346656037ULL;
+  std::string id;
+  for (int half = 0; half < 2; ++half) {
+    for (const char c : article) {
+      hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    }
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
+    id += digits;
+  }
+  return id;
+}
+
+// Cents as the store API writes prices: a JSON number with two decimals.
+double Rounded(double amount) { return std::round(amount * 100) / 100; }
 
 LocalShop::Reply BadRequest(const std::string& detail) {
   return Error(400, "FRAMEWORK__INVALID_REQUEST_PARAMETER", "Bad Request", detail);
@@ -157,20 +179,45 @@ LocalShop::Reply LocalShop::AddLineItems(const std::string& customer, const std:
   return Cart(customer, token, errors);
 }
 
+json LocalShop::CartLine(const LineItem& line) const {
+  const auto label = settings_.labels.find(line.sku);
+  json item = {{"id", ProductId(line.sku)},
+               {"referencedId", ProductId(line.sku)},
+               {"label", label != settings_.labels.end() ? label->second : "Artikel " + line.sku},
+               {"quantity", line.quantity},
+               {"type", "product"},
+               {"payload", {{"productNumber", line.sku}}}};
+  if (const auto price = settings_.prices.find(line.sku); price != settings_.prices.end()) {
+    item["price"] = {{"unitPrice", price->second},
+                     {"totalPrice", Rounded(price->second * static_cast<double>(line.quantity))},
+                     {"quantity", line.quantity}};
+  }
+  return item;
+}
+
 LocalShop::Reply LocalShop::Cart(const std::string& customer, const std::string& token,
                                  const json& errors) const {
   json lineItems = json::array();
+  double total = 0;
+  bool priced = true;
   if (const auto cart = carts_.find(customer); cart != carts_.end()) {
     for (const LineItem& line : cart->second) {
-      lineItems.push_back({{"id", line.sku},
-                           {"referencedId", line.sku},
-                           {"label", "Artikel " + line.sku},
-                           {"quantity", line.quantity},
-                           {"type", "product"},
-                           {"payload", {{"productNumber", line.sku}}}});
+      json item = CartLine(line);
+      if (item.contains("price")) {
+        total += item["price"]["totalPrice"].get<double>();
+      } else {
+        priced = false;
+      }
+      lineItems.push_back(std::move(item));
     }
   }
-  const json cart = {{"apiAlias", "cart"}, {"token", token}, {"lineItems", lineItems}, {"errors", errors}};
+  json cart = {{"apiAlias", "cart"}, {"token", token}};
+  if (priced) {
+    cart["price"] = {{"totalPrice", Rounded(total)}, {"positionPrice", Rounded(total)}};
+  }
+  cart["currency"] = {{"isoCode", settings_.currencyIsoCode}, {"symbol", settings_.currencySymbol}};
+  cart["lineItems"] = lineItems;
+  cart["errors"] = errors;
   return {200, cart.dump(), {}};
 }
 

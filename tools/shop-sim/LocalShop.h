@@ -26,6 +26,13 @@ class LocalShop {
     // As newer store APIs do: the login answer carries the context token only
     // in its sw-context-token header, not in its body.
     bool tokenInHeaderOnly = false;
+    // The unit price of an article (gross, in the currency below); a cart
+    // line of an article without one has no price, nor has the cart a total.
+    std::map<std::string, double> prices;
+    // The label of an article; "Artikel <number>" when none is given.
+    std::map<std::string, std::string> labels;
+    std::string currencySymbol = "\xE2\x82\xAC";
+    std::string currencyIsoCode = "EUR";
   };
 
   struct Reply {
@@ -52,6 +59,7 @@ class LocalShop {
   Reply AddLineItems(const std::string& customer, const std::string& token, const std::string& body);
   Reply Cart(const std::string& customer, const std::string& token,
              const nlohmann::ordered_json& errors) const;
+  nlohmann::ordered_json CartLine(const LineItem& line) const;
   std::string NewToken();
 
   Settings settings_;

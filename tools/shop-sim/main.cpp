@@ -40,6 +40,10 @@ Options:
   --stock ARTICLE=N        only N pieces of ARTICLE are in stock: a larger quantity
                            in the cart is cut to N and reported in "errors" with
                            level 10 (may be given for several articles)
+  --price ARTICLE=AMOUNT   the unit price of ARTICLE (e.g. 12.5, in euros); cart lines
+                           of articles without a price have none, nor has the cart
+                           a total then (may be given for several articles)
+  --label ARTICLE=TEXT     the label of ARTICLE in the cart (default: "Artikel ARTICLE")
   --token-in-header-only   answer a login with the context token in the header
                            sw-context-token alone, as newer store APIs do (the
                            header is always sent; by default the body has it too)
@@ -52,6 +56,13 @@ Options:
   --answer-body PATH=TEXT  answer requests to PATH with this body instead
                            (status 200 unless --answer-status is given for PATH)
   --delay PATH=MS          wait MS milliseconds before answering requests to PATH
+  --lose-answer PATH=N     handle the first N requests to PATH (the shop takes the
+                           line items), then close the connection in the middle of
+                           the answer, as a connection lost at that moment would
+  --drop-request PATH=N    close the connection of the first N requests to PATH in
+                           the middle of the answer without handling them
+  --gateway-timeout PATH=N handle the first N requests to PATH, then answer 504 as a
+                           gateway that gave up waiting for the shop would
   -h, --help               show this text
   --version                show the version
 )";
@@ -62,12 +73,20 @@ struct Fault {
   std::chrono::milliseconds delay{0};
 };
 
+// What becomes of the answers to the first requests to a path.
+struct AnswerLoss {
+  enum class Kind { LoseAnswer, DropRequest, GatewayTimeout };
+  Kind kind = Kind::LoseAnswer;
+  int remaining = 0;
+};
+
 struct Options {
   int port = 0;
   LocalShop::Settings shop;
   std::string certDir;
   std::string requestLog;
-  std::map<std::string, Fault> faults;  // by path
+  std::map<std::string, Fault> faults;       // by path
+  std::map<std::string, AnswerLoss> losses;  // by path
 };
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -81,6 +100,18 @@ std::pair<std::string, std::string> PathAndValue(const std::string& option, cons
     Fail(option + " needs PATH=VALUE");
   }
   return {text.substr(0, equals), text.substr(equals + 1)};
+}
+
+double Amount(const std::string& option, const std::string& text) {
+  try {
+    std::size_t used = 0;
+    const double amount = std::stod(text, &used);
+    if (used == text.size()) {
+      return amount;
+    }
+  } catch (const std::exception&) {
+  }
+  Fail(option + " needs an amount, not \"" + text + "\"");
 }
 
 int Number(const std::string& option, const std::string& text) {
@@ -156,6 +187,18 @@ Options ParseOptions(int argc, char** argv) {
         AddArticle(options, value.substr(start, comma - start));
       }
       AddArticle(options, value.substr(start));
+    } else if (option == "--price") {
+      const auto [article, amount] = PathAndValue(option, value);
+      options.shop.prices[article] = Amount(option, amount);
+    } else if (option == "--label") {
+      const auto [article, label] = PathAndValue(option, value);
+      options.shop.labels[article] = label;
+    } else if (option == "--lose-answer" || option == "--drop-request" || option == "--gateway-timeout") {
+      const auto [path, count] = PathAndValue(option, value);
+      const AnswerLoss::Kind kind = option == "--lose-answer"    ? AnswerLoss::Kind::LoseAnswer
+                                    : option == "--drop-request" ? AnswerLoss::Kind::DropRequest
+                                                                 : AnswerLoss::Kind::GatewayTimeout;
+      options.losses[path] = AnswerLoss{kind, Number(option, count)};
     } else if (option == "--stock") {
       const auto [article, pieces] = PathAndValue(option, value);
       options.shop.stock[article] = Number(option, pieces);
@@ -266,6 +309,18 @@ int main(int argc, char** argv) {
   };
 
   LocalShop shop(options.shop);
+  std::map<std::string, AnswerLoss> losses = options.losses;
+  std::mutex lossesMutex;
+  // The loss that befalls this request to path, if any.
+  const auto lossOf = [&](const std::string& path) -> std::optional<AnswerLoss::Kind> {
+    const std::lock_guard lock(lossesMutex);
+    const auto found = losses.find(path);
+    if (found == losses.end() || found->second.remaining == 0) {
+      return std::nullopt;
+    }
+    --found->second.remaining;
+    return found->second.kind;
+  };
   const auto handle = [&](const httplib::Request& request, httplib::Response& response) {
     const std::string path = MergeSlashes(request.path);
     std::optional<Fault> fault;
@@ -279,15 +334,36 @@ int main(int argc, char** argv) {
       log(request, response);
       return;
     }
-    const LocalShop::Reply reply = shop.Handle(
-        request.method, path,
-        [&request](const std::string& name) -> std::optional<std::string> {
-          if (!request.has_header(name.c_str())) {
-            return std::nullopt;
-          }
-          return request.get_header_value(name.c_str());
-        },
-        request.body);
+    const std::optional<AnswerLoss::Kind> loss = lossOf(path);
+    const auto shopAnswers = [&] {
+      return shop.Handle(
+          request.method, path,
+          [&request](const std::string& name) -> std::optional<std::string> {
+            if (!request.has_header(name.c_str())) {
+              return std::nullopt;
+            }
+            return request.get_header_value(name.c_str());
+          },
+          request.body);
+    };
+    if (loss) {
+      if (*loss != AnswerLoss::Kind::DropRequest) {
+        shopAnswers();
+      }
+      if (*loss == AnswerLoss::Kind::GatewayTimeout) {
+        response.status = 504;
+        response.set_content("<html><body><h1>504 Gateway Time-out</h1></body></html>", "text/html");
+      } else {
+        // The head leaves, the body never: a content provider that fails
+        // makes the server close the connection.
+        response.status = 200;
+        response.set_content_provider(64, "application/json",
+                                      [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+      }
+      log(request, response);
+      return;
+    }
+    const LocalShop::Reply reply = shopAnswers();
     response.status = reply.status;
     for (const auto& [name, value] : reply.headers) {
       response.set_header(name.c_str(), value);

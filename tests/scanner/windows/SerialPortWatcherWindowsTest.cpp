@@ -8,6 +8,7 @@
 #include <ScriptedPrompts.h>
 #include <ScriptedScannerLibrary.h>
 #include <SerialPortWatcher.h>
+#include <SettingsWriter.h>
 
 #include <QAbstractEventDispatcher>
 #include <QComboBox>
@@ -140,7 +141,8 @@ class SerialPortWatcherWindowsTest : public QObject {
     portSelector->setEditable(true);
     const ScannerControls controls{portSelector, new QListWidget(&window), new QPushButton(&window),
                                    new QPushButton(&window)};
-    ScannerLink link(library, prompts, work, controls,
+    SettingsWriter settings(folder.filePath(QStringLiteral("KVR_APPL.INI")).toStdString());
+    ScannerLink link(library, prompts, work, settings, controls,
                      folder.filePath(QStringLiteral("KVR_APPL.INI")).toStdString(),
                      folder.path().toStdString());
     auto* watcher = new SerialPortWatcher(&window);

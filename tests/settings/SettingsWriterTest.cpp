@@ -1,0 +1,106 @@
+#include <HeldFolderLock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "CIniFile.h"
+#include "SettingsTestSupport.h"
+#include "SettingsWriter.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kWritten = 10s;
+const SettingsWriteTiming kQuick{.patience = 50ms, .retryPause = 50ms};
+
+class SettingsWriterTest : public testing::Test {
+ protected:
+  std::string Setting(const char* key) const {
+    CIniFile ini;
+    ini.SetFileName(iniPath_);
+    return ini.GetString(key, "(missing)");
+  }
+
+  TempFolder folder_;
+  std::string iniPath_ = folder_ / "KVR_APPL.INI";
+};
+
+// The window hands a value over and goes on, however long another process
+// keeps the file: the value lands once the lock is free, the last one of
+// each key, all in one replacement.
+TEST_F(SettingsWriterTest, AWriteNeverWaitsForAnotherProcessesLockAndKeepsTheLastValue) {
+  WriteBytes(iniPath_, "[GLOBAL]\nUSERNAME_INPUT=alt\nTIMEOUT=250\n");
+  SettingsWriter settings(iniPath_, {}, SettingsWriteTiming{.patience = 200ms, .retryPause = 100ms});
+  HeldFolderLock holder(folder_.Path());
+  ASSERT_TRUE(holder.Held());
+
+  for (const char* typed : {"a", "an", "ann", "anna"}) {
+    settings.Write("USERNAME_INPUT", typed);
+  }
+  settings.WriteInt("SUM_UP_PRODUCTS", 1);
+
+  EXPECT_EQ(ReadBytes(iniPath_), "[GLOBAL]\nUSERNAME_INPUT=alt\nTIMEOUT=250\n");
+  EXPECT_FALSE(settings.WaitUntilWritten(300ms));
+  EXPECT_EQ(holder.Release(), 0);
+  ASSERT_TRUE(settings.WaitUntilWritten(kWritten));
+  EXPECT_EQ(ReadBytes(iniPath_), "[GLOBAL]\nUSERNAME_INPUT=anna\nTIMEOUT=250\nSUM_UP_PRODUCTS=1\n");
+}
+
+// The box comes once while the lock stays kept, and once more only after a
+// write got through in between.
+TEST_F(SettingsWriterTest, AWriteKeptFromTheFileIsToldOnceUntilOneSucceeds) {
+  std::atomic<int> told = 0;
+  SettingsWriter settings(
+      iniPath_, [&told] { ++told; }, kQuick);
+  {
+    HeldFolderLock holder(folder_.Path());
+    ASSERT_TRUE(holder.Held());
+    settings.Write("USERNAME_INPUT", "anna");
+    for (int i = 0; i < 200 && told == 0; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(told, 1);
+    // Retries, and new values, while the lock stays kept.
+    settings.Write("USERNAME_INPUT", "bert");
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(told, 1);
+  }
+  ASSERT_TRUE(settings.WaitUntilWritten(kWritten));
+  EXPECT_EQ(Setting("USERNAME_INPUT"), "bert");
+  EXPECT_EQ(told, 1);
+
+  HeldFolderLock again(folder_.Path());
+  ASSERT_TRUE(again.Held());
+  settings.Write("USERNAME_INPUT", "carl");
+  for (int i = 0; i < 200 && told == 1; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(told, 2);
+}
+
+// As ever, a write the system refuses passes without a box.
+TEST_F(SettingsWriterTest, AWriteTheSystemRefusesIsLeftOutSilently) {
+  std::atomic<int> told = 0;
+  const std::string nowhere = folder_ / "missing/KVR_APPL.INI";
+  SettingsWriter settings(
+      nowhere, [&told] { ++told; }, kQuick);
+
+  settings.Write("USERNAME_INPUT", "anna");
+
+  EXPECT_TRUE(settings.WaitUntilWritten(kWritten));
+  EXPECT_EQ(told, 0);
+  EXPECT_FALSE(std::filesystem::exists(nowhere));
+}
+
+// What the window handed over just before it closed still reaches the file.
+TEST_F(SettingsWriterTest, TheEndWritesWhatStillWaits) {
+  {
+    SettingsWriter settings(iniPath_);
+    settings.Write("USERNAME_INPUT", "anna");
+    settings.Write("REST_API_BASKET_URL", "https://shop/");
+  }
+  EXPECT_EQ(Setting("USERNAME_INPUT"), "anna");
+  EXPECT_EQ(Setting("REST_API_BASKET_URL"), "https://shop/");
+}
+
+}  // namespace
