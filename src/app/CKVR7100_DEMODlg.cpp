@@ -45,15 +45,24 @@ std::string Utf8(const QString& text) { return text.toStdString(); }
 
 QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
 
-Prompt SettingsNotSavedNotice(const std::string& iniPath) {
+Prompt SettingsNotSavedNotice(const std::string& iniPath, SettingsTrouble trouble) {
+  const QString cause =
+      trouble == SettingsTrouble::KeptByAnother
+          ? QStringLiteral(
+                "Ein anderes Programm oder Benutzerkonto hält die Datei gesperrt. Das Fenster zeigt "
+                "die Einstellungen weiter an, und das Programm versucht im Hintergrund, sie zu "
+                "speichern.")
+          : QStringLiteral(
+                "Das System hat das Schreiben der Datei abgelehnt; vielleicht hält ein anderes "
+                "Programm sie geöffnet, etwa ein Virenscanner, oder es fehlt das Schreibrecht. Das "
+                "Fenster zeigt die Einstellungen weiter an, und die nächste Änderung speichert sie "
+                "erneut.");
   return Prompt{.icon = PromptIcon::Warning,
                 .buttons = PromptButtons::Ok,
                 .caption = QStringLiteral("Einstellungen nicht gespeichert"),
-                .text = QStringLiteral("Die Einstellungen konnten nicht gespeichert werden:\r\n%1\r\n\r\n"
-                                       "Ein anderes Programm oder Benutzerkonto hält die Datei gesperrt. Das "
-                                       "Fenster zeigt die Einstellungen weiter an, und das Programm versucht "
-                                       "im Hintergrund, sie zu speichern.")
-                            .arg(FromUtf8(iniPath)),
+                .text = QStringLiteral("Die Einstellungen konnten nicht gespeichert werden:\r\n%1\r\n\r\n")
+                            .arg(FromUtf8(iniPath)) +
+                        cause,
                 .topmost = true};
 }
 
@@ -171,8 +180,8 @@ void CKVR7100_DEMODlg::PersistField(int id, const QString& text) {
   }
 }
 
-void CKVR7100_DEMODlg::ShowSettingsNotSaved() {
-  services_.prompts->Ask(SettingsNotSavedNotice(m_strIniPath));
+void CKVR7100_DEMODlg::ShowSettingsNotSaved(SettingsTrouble trouble) {
+  services_.prompts->Ask(SettingsNotSavedNotice(m_strIniPath, trouble));
 }
 
 void CKVR7100_DEMODlg::ShowInField(int id, const QString& text) {
@@ -194,8 +203,9 @@ bool CKVR7100_DEMODlg::OnInitDialog() {
   programFolder_ = services_.programFolder.empty() ? ProgramFolder() : services_.programFolder;
   m_strIniPath = ResolveSettingsPath(programFolder_);
   // The writer tells on its own thread; the box comes on the window's.
-  settingsWriter_ = std::make_unique<SettingsWriter>(m_strIniPath, [this] {
-    QMetaObject::invokeMethod(this, &CKVR7100_DEMODlg::ShowSettingsNotSaved, Qt::QueuedConnection);
+  settingsWriter_ = std::make_unique<SettingsWriter>(m_strIniPath, [this](SettingsTrouble trouble) {
+    QMetaObject::invokeMethod(
+        this, [this, trouble] { ShowSettingsNotSaved(trouble); }, Qt::QueuedConnection);
   });
 
   CIniFile ini;

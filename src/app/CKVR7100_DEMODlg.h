@@ -24,6 +24,7 @@ class ScannerLibraryWatch;
 class ScannerLink;
 class SerialPortWatcher;
 class SettingsWriter;
+enum class SettingsTrouble;
 
 // What the main window works with. Tests hand in scripted parts; the
 // program leaves prompts, desktop and work empty to get the real ones.
@@ -77,7 +78,7 @@ class CKVR7100_DEMODlg final : public QDialog {
   void ShowInField(int id, const QString& text);
   void FillField(int id, const QString& text);
   void PersistField(int id, const QString& text);
-  void ShowSettingsNotSaved();
+  void ShowSettingsNotSaved(SettingsTrouble trouble);
   void StartScannerLink(const CIniFile& ini, bool autoOpen);
   void StartUpScannerSteps(const CIniFile& ini, bool autoOpen);
 

@@ -1,11 +1,12 @@
 #include "SettingsWriter.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
-SettingsWriter::SettingsWriter(std::string iniPath, KeptFromFile keptFromFile, SettingsWriteTiming timing)
+SettingsWriter::SettingsWriter(std::string iniPath, NotSaved notSaved, SettingsWriteTiming timing)
     : iniPath_(std::move(iniPath)),
-      keptFromFile_(std::move(keptFromFile)),
+      notSaved_(std::move(notSaved)),
       timing_(timing),
       worker_([this] { Work(); }) {}
 
@@ -42,35 +43,47 @@ void SettingsWriter::Work() {
   for (;;) {
     changed_.wait_until(lock, nextTry_, [this] { return stopping_ || waiting_.empty(); });
     changed_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
-    if (waiting_.empty()) {
+    if (waiting_.empty() && refused_.empty()) {
       return;
     }
     const bool last = stopping_;
-    std::vector<std::pair<std::string, std::string>> values(waiting_.begin(), waiting_.end());
+    std::map<std::string, std::string> values = std::move(refused_);
+    refused_.clear();
+    for (auto& [key, value] : waiting_) {
+      values[key] = std::move(value);
+    }
     waiting_.clear();
     writing_ = true;
     lock.unlock();
-    const IniWrite result = ini.WriteValues(values, timing_.patience);
+    const IniWrite result = ini.WriteValues(
+        std::vector<std::pair<std::string, std::string>>(values.begin(), values.end()), timing_.patience);
     lock.lock();
     writing_ = false;
-    bool tell = false;
+    std::optional<SettingsTrouble> trouble;
     if (result == IniWrite::Busy) {
       for (auto& [key, value] : values) {
         waiting_.try_emplace(key, std::move(value));
       }
-      tell = !keptFromFileTold_;
-      keptFromFileTold_ = true;
+      trouble = SettingsTrouble::KeptByAnother;
       nextTry_ = std::chrono::steady_clock::now() + timing_.retryPause;
-    } else if (result == IniWrite::Written) {
-      keptFromFileTold_ = false;
+    } else if (result == IniWrite::Refused) {
+      refused_ = std::move(values);
+      trouble = SettingsTrouble::Refused;
+    } else {
+      troubleTold_ = false;
     }
     if (last) {
       waiting_.clear();
+      refused_.clear();
+      changed_.notify_all();
+      return;
     }
+    const bool tell = trouble && !troubleTold_;
+    troubleTold_ = troubleTold_ || trouble.has_value();
     changed_.notify_all();
-    if (tell && keptFromFile_) {
+    if (tell && notSaved_) {
       lock.unlock();
-      keptFromFile_();
+      notSaved_(*trouble);
       lock.lock();
     }
   }

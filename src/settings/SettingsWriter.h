@@ -17,21 +17,29 @@ struct SettingsWriteTiming {
   std::chrono::milliseconds retryPause{2000};
 };
 
+// Why values did not reach the settings file.
+enum class SettingsTrouble {
+  // Another process kept the file or its lock past the patience.
+  KeptByAnother,
+  // The system refused the write (a program holding the file open, no right
+  // to write it).
+  Refused,
+};
+
 // The settings writes of the window, off its thread, so that another
 // account keeping the settings folder's lock can never freeze it. Write
 // queues a key's value and returns at once; a worker writes what waits, all
 // keys in one replacement of the file. While another process keeps the lock
 // the worker tries again every retryPause, and a newer value of a key takes
-// the place of the one that waited: the file gets the last value. A write the
-// system refuses is left out, as it always was.
+// the place of the one that waited: the file gets the last value. Values of
+// a write the system refused go out again with the next change.
 class SettingsWriter {
  public:
-  // Told on the worker thread when a write still finds the file kept by
-  // another process after its patience; once, until a write succeeds again.
-  using KeptFromFile = std::function<void()>;
+  // Told on the worker thread when a write did not reach the file; once,
+  // until a write succeeds again.
+  using NotSaved = std::function<void(SettingsTrouble)>;
 
-  explicit SettingsWriter(std::string iniPath, KeptFromFile keptFromFile = {},
-                          SettingsWriteTiming timing = {});
+  explicit SettingsWriter(std::string iniPath, NotSaved notSaved = {}, SettingsWriteTiming timing = {});
   // What still waits gets one more try, bounded by the patience.
   ~SettingsWriter();
   SettingsWriter(const SettingsWriter&) = delete;
@@ -50,15 +58,17 @@ class SettingsWriter {
   void Work();
 
   const std::string iniPath_;
-  const KeptFromFile keptFromFile_;
+  const NotSaved notSaved_;
   const SettingsWriteTiming timing_;
 
   std::mutex mutex_;
   std::condition_variable changed_;
   std::map<std::string, std::string> waiting_;
+  // Refused by the system; written with the next change.
+  std::map<std::string, std::string> refused_;
   bool writing_ = false;
   bool stopping_ = false;
-  bool keptFromFileTold_ = false;
+  bool troubleTold_ = false;
   std::chrono::steady_clock::time_point nextTry_{};
   // Last, so that it starts when everything it uses is ready.
   std::thread worker_;

@@ -129,7 +129,8 @@ std::optional<ShopContext> StoreLogin(TransferHandle& handle, ActivityLog& log, 
 
   if (!outcome.proxy.Direct()) {
     lines.Add(QStringLiteral("\r\n[proxy='") +
-              QString::fromStdString(proxy_rules::ProxyForDisplay(outcome.proxy.proxy)) + QStringLiteral("']"));
+              QString::fromStdString(proxy_rules::ProxyForDisplay(outcome.proxy.proxy)) +
+              QStringLiteral("']"));
   }
   if (outcome.cancelled) {
     lines.Add(CancelledLine());

@@ -111,7 +111,9 @@ class MainWindowTest : public QObject {
     dialog->Settings().WaitUntilWritten(std::chrono::seconds(10));
     return dialog;
   }
-  std::unique_ptr<CKVR7100_DEMODlg> StartDialog(ScannerLibrary& library) { return Started(Services(library)); }
+  std::unique_ptr<CKVR7100_DEMODlg> StartDialog(ScannerLibrary& library) {
+    return Started(Services(library));
+  }
   // The program's own scanner library: the bridge beside the built program.
   std::unique_ptr<CKVR7100_DEMODlg> StartDialog(const LoadedScannerLibrary& library) {
     return Started(Services(library));

@@ -41,7 +41,8 @@ class BridgeHarness {
     settings = std::make_unique<SettingsWriter>(iniPath);
     link = std::make_unique<ScannerLink>(
         *loaded.library, prompts, watchedWork ? static_cast<BackgroundWork&>(*watchedWork) : work, *settings,
-        ScannerControls{portSelector, barcodeList, readButton, clearButton}, iniPath, folder.path().toStdString());
+        ScannerControls{portSelector, barcodeList, readButton, clearButton}, iniPath,
+        folder.path().toStdString());
   }
   ~BridgeHarness() {
     link.reset();

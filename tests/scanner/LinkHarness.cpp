@@ -41,10 +41,10 @@ void LinkHarness::CreateLink() {
   clearButton->setEnabled(false);
 
   settings = std::make_unique<SettingsWriter>(IniPath());
-  link = std::make_unique<ScannerLink>(library, prompts,
-                                       watchedWork ? static_cast<BackgroundWork&>(*watchedWork) : work, *settings,
-                                       ScannerControls{portSelector, barcodeList, readButton, clearButton},
-                                       IniPath(), ProgramFolder().toStdString());
+  link = std::make_unique<ScannerLink>(
+      library, prompts, watchedWork ? static_cast<BackgroundWork&>(*watchedWork) : work, *settings,
+      ScannerControls{portSelector, barcodeList, readButton, clearButton}, IniPath(),
+      ProgramFolder().toStdString());
 }
 
 LinkHarness::~LinkHarness() {

@@ -3,8 +3,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "CIniFile.h"
 #include "SettingsTestSupport.h"
@@ -55,7 +58,12 @@ TEST_F(SettingsWriterTest, AWriteNeverWaitsForAnotherProcessesLockAndKeepsTheLas
 TEST_F(SettingsWriterTest, AWriteKeptFromTheFileIsToldOnceUntilOneSucceeds) {
   std::atomic<int> told = 0;
   SettingsWriter settings(
-      iniPath_, [&told] { ++told; }, kQuick);
+      iniPath_,
+      [&told](SettingsTrouble trouble) {
+        EXPECT_EQ(trouble, SettingsTrouble::KeptByAnother);
+        ++told;
+      },
+      kQuick);
   {
     HeldFolderLock holder(folder_.Path());
     ASSERT_TRUE(holder.Held());
@@ -78,18 +86,40 @@ TEST_F(SettingsWriterTest, AWriteKeptFromTheFileIsToldOnceUntilOneSucceeds) {
   EXPECT_EQ(told, 2);
 }
 
-// As ever, a write the system refuses passes without a box.
-TEST_F(SettingsWriterTest, AWriteTheSystemRefusesIsLeftOutSilently) {
-  std::atomic<int> told = 0;
-  const std::string nowhere = folder_ / "missing/KVR_APPL.INI";
+// A write the system refuses is told once, and its values go out again with
+// the next change, so that no field's value is lost on the way.
+TEST_F(SettingsWriterTest, AWriteTheSystemRefusesIsToldAndGoesOutWithTheNextChange) {
+  std::vector<SettingsTrouble> told;
+  std::mutex toldMutex;
+  const std::filesystem::path folder = folder_ / "not yet";
+  const std::string iniPath = folder / "KVR_APPL.INI";
   SettingsWriter settings(
-      nowhere, [&told] { ++told; }, kQuick);
+      iniPath,
+      [&](SettingsTrouble trouble) {
+        const std::lock_guard lock(toldMutex);
+        told.push_back(trouble);
+      },
+      kQuick);
 
+  settings.Write("PASSWORD_INPUT", "geheim");
+  ASSERT_TRUE(settings.WaitUntilWritten(kWritten));
   settings.Write("USERNAME_INPUT", "anna");
+  ASSERT_TRUE(settings.WaitUntilWritten(kWritten));
+  EXPECT_FALSE(std::filesystem::exists(iniPath));
+  {
+    const std::lock_guard lock(toldMutex);
+    EXPECT_EQ(told, std::vector<SettingsTrouble>{SettingsTrouble::Refused});
+  }
 
-  EXPECT_TRUE(settings.WaitUntilWritten(kWritten));
-  EXPECT_EQ(told, 0);
-  EXPECT_FALSE(std::filesystem::exists(nowhere));
+  std::filesystem::create_directory(folder);
+  settings.Write("USERNAME_INPUT", "bert");
+  ASSERT_TRUE(settings.WaitUntilWritten(kWritten));
+  CIniFile ini;
+  ini.SetFileName(iniPath);
+  EXPECT_EQ(ini.GetString("PASSWORD_INPUT"), "geheim");
+  EXPECT_EQ(ini.GetString("USERNAME_INPUT"), "bert");
+  const std::lock_guard lock(toldMutex);
+  EXPECT_EQ(told.size(), 1u);
 }
 
 // What the window handed over just before it closed still reaches the file.

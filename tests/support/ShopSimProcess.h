@@ -1,8 +1,7 @@
 #pragma once
 
-#include <sys/wait.h>
-
 #include <SpawnedProgram.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <stdexcept>
@@ -13,7 +12,8 @@
 // with SIGTERM at the latest when the object ends.
 class ShopSimProcess {
  public:
-  explicit ShopSimProcess(std::vector<std::string> options) : folder_(NewFolder()), program_(Arguments(options)) {
+  explicit ShopSimProcess(std::vector<std::string> options)
+      : folder_(NewFolder()), program_(Arguments(options)) {
     caFile_ = program_.ReadLine();
     address_ = program_.ReadLine();
   }
