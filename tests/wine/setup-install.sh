@@ -223,10 +223,11 @@ xdotool key Return
 memory_empty() { [ ! -s "$work/scanner-memory.txt" ]; }
 wait_for 60 "the scanner to be erased" memory_empty
 journal="$settings_dir/KVR_SCANS.LOG"
-# One block: its heading, then the scans in the scanner's order.
+# One block: its heading, the scans in the scanner's order, its closing line.
 journal_has_block() {
-  [ -f "$journal" ] && [[ "$(head -n1 "$journal")" == "# "*" serial 0A1B2C cleared"$'\r' ]] &&
-    [ "$(tr -d '\r' <"$journal" | sed 1d)" = "$(cat "$work/scans.txt")" ]
+  [ -f "$journal" ] && [[ "$(head -n1 "$journal")" == "# "*" scanner 0A1B2C cleared"$'\r' ]] &&
+    [ "$(tail -n1 "$journal")" = $'#end\r' ] &&
+    [ "$(tr -d '\r' <"$journal" | sed '1d;$d')" = "$(cat "$work/scans.txt")" ]
 }
 wait_for 30 "the journal's block" journal_has_block
 end_program
