@@ -70,6 +70,14 @@ QString UnrecognisedScansSentence(std::size_t unrecognised) {
 const QString kScansKept =
     QStringLiteral("Der Scanner wurde nicht gelöscht; die Scans bleiben darauf gespeichert.");
 
+// The shop's problems with the articles, under the sentence that leads them in.
+QString NotAllTakenText(std::span<const CartMessage> messages, const ShopSecrets& secrets) {
+  return QStringLiteral(
+             "Der Webshop hat nicht alle Artikel so in den Warenkorb übernommen, "
+             "wie sie gesendet wurden:\r\n\r\n") +
+         ProblemLines(messages, secrets);
+}
+
 }  // namespace
 
 QString CartMessageLine(const CartMessage& message, const ShopSecrets& secrets) {
@@ -85,9 +93,7 @@ Prompt IncompleteNotice(std::span<const CartMessage> messages, const ShopSecrets
       .icon = PromptIcon::Warning,
       .buttons = PromptButtons::Ok,
       .caption = QStringLiteral("Nicht alle Artikel übernommen"),
-      .text = QStringLiteral("Der Webshop hat nicht alle Artikel so in den Warenkorb übernommen, "
-                             "wie sie gesendet wurden:\r\n\r\n") +
-              ProblemLines(messages, secrets) +
+      .text = NotAllTakenText(messages, secrets) +
               QStringLiteral("\r\n\r\nDie übrigen Artikel liegen im Warenkorb. ") + kScansKept +
               QStringLiteral(" Beim nächsten Übertragen werden die übernommenen Artikel nicht erneut "
                              "gesendet."),
@@ -153,9 +159,7 @@ Prompt UntiedProblemNotice(std::span<const CartMessage> messages, const ShopSecr
       .icon = PromptIcon::Warning,
       .buttons = PromptButtons::Ok,
       .caption = QStringLiteral("Nicht alle Artikel übernommen"),
-      .text = QStringLiteral("Der Webshop hat nicht alle Artikel so in den Warenkorb übernommen, "
-                             "wie sie gesendet wurden:\r\n\r\n") +
-              ProblemLines(messages, secrets) +
+      .text = NotAllTakenText(messages, secrets) +
               QStringLiteral("\r\n\r\nDie Meldung nennt keinen der gesendeten Artikel; welche Artikel im "
                              "Warenkorb liegen, ist deshalb nicht sicher. Bitte prüfen Sie den Warenkorb im "
                              "Browser. ") +

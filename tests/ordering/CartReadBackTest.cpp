@@ -30,14 +30,6 @@ const QString kAnswerMissing = QStringLiteral("Antwort des Webshops fehlt");
 const QString kLostSentence =
     QStringLiteral("Der Webshop hat die Artikel übernommen; die Antwort war verloren gegangen.");
 
-QStringList Captions(const std::vector<Prompt>& shown) {
-  QStringList captions;
-  for (const Prompt& prompt : shown) {
-    captions.append(prompt.caption);
-  }
-  return captions;
-}
-
 }  // namespace
 
 Q_DECLARE_METATYPE(std::vector<std::string>)
@@ -127,7 +119,7 @@ class CartReadBackTest : public QObject {
 
     setup.Upload({PromptAnswer::Yes, PromptAnswer::Ok});
 
-    QCOMPARE(Captions(setup.window.prompts.Shown()), (QStringList{kConfirmation, kSuccess}));
+    QCOMPARE(setup.window.prompts.ShownCaptions(), (QStringList{kConfirmation, kSuccess}));
     QCOMPARE(setup.window.prompts.Shown()[1].text,
              QStringLiteral("Ihre Scans wurden erfolgreich an den Webshop übergeben!\r\n\r\n") +
                  kLostSentence +
@@ -155,7 +147,7 @@ class CartReadBackTest : public QObject {
 
     setup.Upload({PromptAnswer::Yes});
 
-    QCOMPARE(Captions(setup.window.prompts.Shown()), (QStringList{kConfirmation, kNothingTaken}));
+    QCOMPARE(setup.window.prompts.ShownCaptions(), (QStringList{kConfirmation, kNothingTaken}));
     QCOMPARE(
         setup.window.prompts.Shown()[1].text,
         QStringLiteral("Der Webshop hat nichts übernommen. Die Scans bleiben auf dem Scanner; Sie können "
@@ -166,7 +158,7 @@ class CartReadBackTest : public QObject {
 
     setup.Upload({PromptAnswer::Yes, PromptAnswer::Ok});
 
-    QCOMPARE(Captions(setup.window.prompts.Shown()), (QStringList{kConfirmation, kSuccess}));
+    QCOMPARE(setup.window.prompts.ShownCaptions(), (QStringList{kConfirmation, kSuccess}));
     QCOMPARE(setup.customer.Cart(), kSentOnce);
     QCOMPARE(setup.RequestsTo(kLineItemTarget), 2);
     QCOMPARE(setup.window.Rows(), QStringList{QStringLiteral("keine Barcodes gefunden")});
@@ -196,7 +188,7 @@ class CartReadBackTest : public QObject {
     setup.Upload({PromptAnswer::Yes});
 
     QVERIFY(!byHand.isActive());
-    QCOMPARE(Captions(setup.window.prompts.Shown()), (QStringList{kConfirmation, kAnswerMissing}));
+    QCOMPARE(setup.window.prompts.ShownCaptions(), (QStringList{kConfirmation, kAnswerMissing}));
     QCOMPARE(setup.window.Rows(), kListed);
     QVERIFY(setup.window.Log().contains(
         QStringLiteral("\r\nThe cart does not tell what the shop took: the scans stay unsure")));
@@ -204,7 +196,7 @@ class CartReadBackTest : public QObject {
 
     setup.Upload({PromptAnswer::Cancel});
 
-    QCOMPARE(Captions(setup.window.prompts.Shown()), QStringList{kUnsure});
+    QCOMPARE(setup.window.prompts.ShownCaptions(), QStringList{kUnsure});
     const QString question = setup.window.prompts.Shown()[0].text;
     QVERIFY2(question.contains(QStringLiteral(
                  "\r\n\r\nGesendet und jetzt im Warenkorb:\r\n"
@@ -244,7 +236,7 @@ class CartReadBackTest : public QObject {
 
     setup.Upload({PromptAnswer::Yes, PromptAnswer::Ok});
 
-    QCOMPARE(Captions(setup.window.prompts.Shown()), (QStringList{kConfirmation, kSuccess}));
+    QCOMPARE(setup.window.prompts.ShownCaptions(), (QStringList{kConfirmation, kSuccess}));
     QCOMPARE(setup.window.prompts.Shown()[1].text,
              QStringLiteral("Ihre Scans wurden erfolgreich an den Webshop übergeben!\r\n\r\n") + summary +
                  QStringLiteral("\r\n\r\nBarcodes werden vom Scanner gelöscht..."));

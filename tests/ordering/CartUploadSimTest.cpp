@@ -27,14 +27,6 @@ bool AppendToFile(const QString& path, const QByteArray& bytes) {
   return file.open(QIODevice::Append) && file.write(bytes) == bytes.size();
 }
 
-QStringList Captions(const std::vector<Prompt>& shown) {
-  QStringList captions;
-  for (const Prompt& prompt : shown) {
-    captions.append(prompt.caption);
-  }
-  return captions;
-}
-
 }  // namespace
 
 // The cart upload against the scanner simulator on a pseudo-terminal: what
@@ -129,7 +121,7 @@ class CartUploadSimTest : public QObject {
     window.link.ClearSuppressNextOpen();
     window.link.RequestPortOpen();
     window.link.ListBarcodes(ListingMode::StartUp);
-    QCOMPARE(Captions(window.prompts.Shown()), listingBoxes);
+    QCOMPARE(window.prompts.ShownCaptions(), listingBoxes);
     window.prompts.Forget();
 
     QVERIFY(AppendToFile(memory, scannedAfterListing));
@@ -141,7 +133,7 @@ class CartUploadSimTest : public QObject {
     QCOMPARE(QByteArray::fromStdString(server.Requests()[2].body), body);
     QVERIFY(window.Log().endsWith(QStringLiteral(
         "Step 7: add to cart [successful]\r\nCart: article | label | quantity | unit price | line total")));
-    QCOMPARE(Captions(window.prompts.Shown()),
+    QCOMPARE(window.prompts.ShownCaptions(),
              (QStringList{QStringLiteral("Scans an den Webshop-Warenkorb übergeben?"), uploadBox}));
     QCOMPARE(ReadFile(memory), erased ? QByteArray() : stored + scannedAfterListing);
     QCOMPARE(window.Rows(), rowsAfter);
@@ -215,7 +207,7 @@ class CartUploadSimTest : public QObject {
     window.Upload();
 
     QCOMPARE(server.Requests().size(), 3u);
-    QCOMPARE(Captions(window.prompts.Shown()),
+    QCOMPARE(window.prompts.ShownCaptions(),
              (QStringList{QStringLiteral("Scans an den Webshop-Warenkorb übergeben?"), kNotErased}));
     QCOMPARE(window.Rows(), listed);
     QVERIFY(window.barcodeList->item(1)->toolTip().endsWith(QStringLiteral(" an den Webshop übertragen")));
@@ -235,7 +227,7 @@ class CartUploadSimTest : public QObject {
 
     // Nothing was sent again.
     QCOMPARE(server.Requests().size(), 3u);
-    QCOMPARE(Captions(window.prompts.Shown()), captions);
+    QCOMPARE(window.prompts.ShownCaptions(), captions);
     QCOMPARE(ReadFile(pluggedInMemory), erased ? QByteArray() : stored);
     QCOMPARE(ReadFile(memory), erased ? QByteArray() : stored);
     const QString journal =

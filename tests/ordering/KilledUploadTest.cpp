@@ -18,14 +18,6 @@ using Record = ScriptedScannerLibrary::Record;
 constexpr char kA[] = "1234567";
 constexpr char kB[] = "765432100002";
 
-QStringList Captions(const std::vector<Prompt>& shown) {
-  QStringList captions;
-  for (const Prompt& prompt : shown) {
-    captions.append(prompt.caption);
-  }
-  return captions;
-}
-
 QString FileText(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -93,7 +85,7 @@ class KilledUploadTest : public QObject {
     window.prompts.QueueAnswer(PromptAnswer::Cancel);
     window.Upload();
 
-    const QStringList captions = Captions(window.prompts.Shown());
+    const QStringList captions = window.prompts.ShownCaptions();
     QVERIFY2(captions == QStringList{QStringLiteral("Übertragung ungeklärt")} ||
                  captions == QStringList{QStringLiteral("Bereits übertragen")},
              qPrintable(captions.join(QStringLiteral(", "))));
@@ -132,7 +124,7 @@ class KilledUploadTest : public QObject {
 
     // Taken: the rows are ordered, and the box offers the erase; not taken:
     // they go out now. Never the question, and each article once in the cart.
-    const QStringList captions = Captions(window.prompts.Shown());
+    const QStringList captions = window.prompts.ShownCaptions();
     QVERIFY2(captions == QStringList{QStringLiteral("Bereits übertragen")} ||
                  captions == (QStringList{QStringLiteral("Scans an den Webshop-Warenkorb übergeben?"),
                                           QStringLiteral("Scans erfolgreich übertragen!")}),

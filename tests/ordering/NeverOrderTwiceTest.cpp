@@ -119,13 +119,7 @@ class NeverOrderTwiceTest : public QObject {
       return bodies;
     }
 
-    QStringList Captions() const {
-      QStringList captions;
-      for (const Prompt& prompt : window.prompts.Shown()) {
-        captions.append(prompt.caption);
-      }
-      return captions;
-    }
+    QStringList Captions() const { return window.prompts.ShownCaptions(); }
 
     // Per barcode row: "sent" when it is greyed with the tooltip of an
     // ordered scan, "" when it is shown as ever, "mixed" otherwise.

@@ -67,13 +67,7 @@ class BridgeHarness {
     return rows;
   }
 
-  QStringList Captions() const {
-    QStringList captions;
-    for (const Prompt& prompt : prompts.Shown()) {
-      captions.append(prompt.caption);
-    }
-    return captions;
-  }
+  QStringList Captions() const { return prompts.ShownCaptions(); }
 
   QByteArray Journal() const {
     QFile file(QDir(folder.path()).filePath(QStringLiteral("KVR_SCANS.LOG")));

@@ -36,6 +36,14 @@ QStringList ScriptedPrompts::ShownTexts() const {
   return texts;
 }
 
+QStringList ScriptedPrompts::ShownCaptions() const {
+  QStringList captions;
+  for (const Prompt& prompt : shown_) {
+    captions.append(prompt.caption);
+  }
+  return captions;
+}
+
 void ScriptedPrompts::Forget() {
   shown_.clear();
   saveDialogFolders_.clear();

@@ -21,6 +21,7 @@ class ScriptedPrompts final : public UserPrompts {
 
   const std::vector<Prompt>& Shown() const { return shown_; }
   QStringList ShownTexts() const;
+  QStringList ShownCaptions() const;
   int SaveDialogsShown() const { return static_cast<int>(saveDialogFolders_.size()); }
   // The folder each save dialog opened in, in order.
   const QStringList& SaveDialogFolders() const { return saveDialogFolders_; }
