@@ -67,9 +67,7 @@ struct Upload {
   // The list and what the scan journal knows of it.
   ListedScans listed{};
   std::vector<std::u16string> rows{};
-  bool remembered = false;
   std::vector<bool> alreadySent{};
-  bool sendAgain = false;
 
   // The shop, once logged in. The library is declared first and so released
   // last: the handle is cleaned up before it.
@@ -78,8 +76,6 @@ struct Upload {
   std::optional<ActivityLog> log{};
   std::optional<ShopTransfers> transfers{};
   std::optional<ShopContext> context{};
-  // The user's cancel stops the whole upload; nothing goes out after it.
-  bool cancelled = false;
 
   // The line items and what the cart held before they left.
   std::optional<CartContents> cartBefore{};
@@ -87,16 +83,25 @@ struct Upload {
   std::vector<LineItem> items{};
   std::size_t unrecognised = 0;
   std::vector<RecordedArticle> recorded{};
-  bool journaled = false;
   QByteArray address{};
 
   // What came back.
   ExchangeOutcome outcome{};
   CartVerdict verdict{};
-  Unknown unknown = Unknown::AnswerMissing;
   std::optional<ShopFailure> failure{};
   // The cart the success box sums up.
   std::optional<CartContents> cart{};
+
+  // How it stands.
+  // The rows are the scans the scanner link last read, so the journal can
+  // record what becomes of them.
+  bool remembered = false;
+  // "Erneut senden": rows sent on an earlier day go out again.
+  bool sendAgain = false;
+  // The user's cancel stops the whole upload; nothing goes out after it.
+  bool cancelled = false;
+  bool journaled = false;
+  Unknown unknown = Unknown::AnswerMissing;
 
   ShopSecrets Secrets() const { return context ? context->Secrets() : ShopSecrets{}; }
   QString ShopAddress() const { return form.shopAddress->text(); }
