@@ -3,11 +3,18 @@
 #include <Desktop.h>
 #include <ScannerLibrary.h>
 
+#include <chrono>
+
 // The checkout page is opened only when the shop took the line items.
 class NoBrowser final : public Desktop {
  public:
-  void OpenUrl(const QString&) override { checkoutOpened = true; }
+  void OpenUrl(const QString&) override {
+    checkoutOpened = true;
+    openedAt = std::chrono::steady_clock::now();
+  }
   bool checkoutOpened = false;
+  // The checkout page opens once the shop's answer to the line items is judged.
+  std::chrono::steady_clock::time_point openedAt;
 };
 
 // A scanner that holds nothing: the erasing after success costs next to

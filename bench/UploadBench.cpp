@@ -5,6 +5,7 @@
 //   kvr-upload-bench --shop URL --ca FILE --access-key KEY --user NAME --password PW --barcodes N [--sum-up]
 //                    [--without-log-control]   keep the log text but show it in no control
 //                    [--show-window]           show the window, so that it is painted meanwhile
+//                    [--answer-times FILE]     append the milliseconds from "Ja" to the shop's judged answer
 //   kvr-upload-bench --print-body N [--sum-up]     the line-item body the upload of N barcodes sends
 //   kvr-upload-bench --print-login NAME PW          the login body
 #include <CartBody.h>
@@ -22,7 +23,9 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <string>
@@ -43,7 +46,7 @@ class AgreeingPrompts final : public UserPrompts {
 
 [[noreturn]] void Usage() {
   std::cerr << "usage: kvr-upload-bench --shop URL --ca FILE --access-key KEY --user NAME --password PW "
-               "--barcodes N [--sum-up] [--without-log-control] [--show-window]\n"
+               "--barcodes N [--sum-up] [--without-log-control] [--show-window] [--answer-times FILE]\n"
                "       kvr-upload-bench --print-body N [--sum-up]\n"
                "       kvr-upload-bench --print-login NAME PW\n";
   std::exit(2);
@@ -117,11 +120,17 @@ int Upload(const std::map<std::string, std::string>& options, bool sumUp, bool l
   if (showWindow) {
     window.show();
   }
+  // The confirmation is answered at once, so "Ja" is pressed as the handler starts.
+  const auto pressed = std::chrono::steady_clock::now();
   UploadCart(form, *barcodeList, *sumUpBox, scanner, prompts, desktop, work);
 
   if (!desktop.checkoutOpened) {
     std::cerr << "the shop did not take the line items\n";
     return 1;
+  }
+  if (options.contains("--answer-times")) {
+    std::ofstream times(options.at("--answer-times"), std::ios::app);
+    times << std::chrono::duration<double, std::milli>(desktop.openedAt - pressed).count() << '\n';
   }
   // The upload is over when the handler returns; the program would carry on
   // with its window, so tearing down ten thousand list rows and the

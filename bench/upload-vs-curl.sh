@@ -10,6 +10,10 @@
 #   X server, no log       the same without the log control: what the log costs
 #   curl                   three curl processes started from a shell script
 #
+# Then the program's own time from "Ja" to the shop's judged answer to the line
+# items, offscreen and on the X server, measured inside it, against curl's
+# whole run.
+#
 #   bench/upload-vs-curl.sh [BUILD_DIR] [RUNS]   (default: build, 30; a Release build without sanitizers)
 #
 # Prints hyperfine's tables and each row's ratio to curl, and leaves them in
@@ -105,6 +109,22 @@ for n in "${counts[@]}"; do
              END { for (i = 1; i <= rows; ++i) if (names[i] ~ /^curl/) curl = means[i]
                    for (i = 1; i <= rows; ++i) if (names[i] !~ /^curl/) printf "%s: %.2f × curl\n", names[i], means[i] / curl }' \
     "$work/table.md" | tee -a "$report"
+  # From "Ja" to the shop's judged answer to the line items, timed inside the
+  # program, against the whole curl script: the measure of the upload itself.
+  curl_mean=$(awk -F'|' '/^\| `curl/ { split($3, mean, " "); print mean[1] }' "$work/table.md")
+  for platform in offscreen xcb; do
+    : >"$work/answer-times"
+    shown=
+    [ "$platform" = xcb ] && shown=--show-window
+    for _ in $(seq "$runs"); do
+      eval "QT_QPA_PLATFORM=$platform DISPLAY=$display $upload --barcodes $n $shown --answer-times '$work/answer-times'"
+    done
+    awk -v name="from \"Ja\" to the answer, $platform ($n)" -v curl="$curl_mean" \
+      '{ sum += $1; squares += $1 * $1; ++count }
+       END { mean = sum / count; sd = sqrt(squares / count - mean * mean)
+             printf "%s: %.1f ± %.1f ms, %.2f × curl\n", name, mean, sd, mean / curl }' \
+      "$work/answer-times" | tee -a "$report"
+  done
   echo >>"$report"
 done
 echo "Tables: $report"
