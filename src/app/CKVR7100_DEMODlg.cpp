@@ -288,11 +288,9 @@ void CKVR7100_DEMODlg::StartScannerLink(const CIniFile& ini, bool autoOpen) {
 }
 
 void CKVR7100_DEMODlg::StartUpScannerSteps(const CIniFile& ini, bool autoOpen) {
-  ScannerLibrary& library = *services_.scannerLibrary;
   scannerLink_->DiscoverPorts();
   scannerLink_->LoadSavePath();
-  library.ConfigureLink(kLinkMode);
-  library.SetTimeout(ini.GetInt(settings_keys::kTimeout, kDefaultTimeout));
+  scannerLink_->ConfigureLibrary(kLinkMode, ini.GetInt(settings_keys::kTimeout, kDefaultTimeout));
   if (scannerLink_->CurrentPort() != 0) {
     scannerLink_->ClearSuppressNextOpen();
   }

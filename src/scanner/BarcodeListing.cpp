@@ -10,6 +10,8 @@
 
 #include "BarcodeText.h"
 #include "BarcodeTextFile.h"
+#include "ComPortNames.h"
+#include "ComPortNames.h"
 #include "DeviceSerial.h"
 #include "ScannerLink.h"
 #include "ScannerNotices.h"
@@ -177,7 +179,9 @@ void ScannerLink::ShowScannerStatus(std::int32_t code) {
 
 void ScannerLink::ReleaseConnection() {
   if (openedPort_ != -1) {
-    library_.ClosePort(openedPort_);
+    const std::int32_t port = openedPort_;
+    CallLibrary(ComPortName(port) + QStringLiteral(" wird geschlossen"),
+                [this, port] { return library_.ClosePort(port); });
   }
   controls_.portSelector->setEnabled(true);
   openedPort_ = -1;

@@ -95,6 +95,20 @@ void ScannerLink::DropSilentPorts() {
   portList_ = std::move(answering);
 }
 
+void ScannerLink::ConfigureLibrary(std::int32_t linkMode, std::int32_t timeout) {
+  CallLibrary(QStringLiteral("Verbindung wird eingestellt"),
+              [this, linkMode] { return library_.ConfigureLink(linkMode); });
+  CallLibrary(QStringLiteral("Verbindung wird eingestellt"),
+              [this, timeout] { return library_.SetTimeout(timeout); });
+}
+
+std::int32_t ScannerLink::CallLibrary(const QString& step, const std::function<std::int32_t()>& call) {
+  std::int32_t result = -1;
+  WorkProgress progress(QStringLiteral("Scanner wird verbunden"), step, WorkProgress::Cancel::Offered);
+  work_.Run(progress, [&result, &call] { result = call(); });
+  return result;
+}
+
 void ScannerLink::ClearSuppressNextOpen() { suppressNextOpen_ = false; }
 
 void ScannerLink::RequestPortOpen() {
@@ -125,7 +139,9 @@ void ScannerLink::RequestPortOpen() {
     return;
   }
   openedPort_ = *selected;
-  if (library_.OpenPort(openedPort_) != 0) {
+  const std::int32_t port = openedPort_;
+  if (CallLibrary(ComPortName(port) + QStringLiteral(" wird geöffnet"),
+                  [this, port] { return library_.OpenPort(port); }) != 0) {
     ShowError(QStringLiteral("Error opening serial port"), false);
     openedPort_ = -1;
   }

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,6 +57,8 @@ class ScannerLink {
   void EnumerateComPorts();
   void DiscoverPorts();
   void LoadSavePath();
+  // The link mode and the time-out every later call of the library uses.
+  void ConfigureLibrary(std::int32_t linkMode, std::int32_t timeout);
   void ClearSuppressNextOpen();
   void RequestPortOpen();
   void HandlePortChange(PortEvent event, const QString& portName);
@@ -125,6 +128,9 @@ class ScannerLink {
   void ReportDeniedPorts();
   // After a communication error: close the port, free the drop-down.
   void ReleaseConnection();
+  // A call of the library off the window's thread, so that one that hangs
+  // leaves the window painting until its deadline or "Abbrechen".
+  std::int32_t CallLibrary(const QString& step, const std::function<std::int32_t()>& call);
   void DropSilentPorts();
   void ApplyPortChange(PortEvent event, const QString& portName);
   void HandleWaitingPortEvents();

@@ -171,6 +171,38 @@ class ScannerBridgeTest : public QObject {
     QCOMPARE(harness_->link->PortList(), std::vector<std::int32_t>{harness_->scanner.Port()});
   }
 
+  // Opening the port runs off the window's thread as well: while it hangs
+  // the window keeps handling events, and "Abbrechen" ends it.
+  void aHangingOpenEndsWithTheCancel() {
+    SetFaults("hang=OpenPort");
+    harness_ = std::make_unique<BridgeHarness>();
+    if (!harness_->scanner.Missing().isEmpty()) {
+      QSKIP(qPrintable(harness_->scanner.Missing()));
+    }
+    bool cancelled = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+      QWidget* progress = ShownWindow(QStringLiteral("Scanner wird verbunden"));
+      if (cancelled || progress == nullptr || CancelButton(*progress) == nullptr) {
+        return;
+      }
+      cancelled = true;
+      QTest::mouseClick(CancelButton(*progress), Qt::LeftButton);
+    });
+    poll.start(20);
+    harness_->Open();
+    poll.stop();
+
+    QVERIFY(cancelled);
+    QCOMPARE(harness_->link->OpenedPort(), -1);
+    QCOMPARE(Shown(*harness_, kHangs), 1);
+    QVERIFY(FirstWith(*harness_, kHangs)->text.contains(QStringLiteral("abgebrochen")));
+    QCOMPARE(harness_->Captions().last(), QStringLiteral("Error"));
+    SetFaults({});
+    harness_->Open();
+    QCOMPARE(harness_->link->OpenedPort(), harness_->scanner.Port());
+  }
+
   // 3 x TIMEOUT + 2 s: with a time-out of 100 ms, 2.3 s.
   void aHangingCallEndsAtItsDeadline() {
     if (!Start(kTwoScans, "hang=CountStoredBarcodes")) {
