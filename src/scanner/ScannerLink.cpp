@@ -72,7 +72,9 @@ void ScannerLink::DiscoverPorts() {
 
 // A port without a scanner (an empty UART) answers only after the library's
 // whole time-out, a paired phone's Bluetooth port perhaps later still: those
-// come last, and "Abbrechen" keeps the scanners found so far.
+// come last, and "Abbrechen" keeps the scanners found so far. Each port is a
+// task of its own, so that a probe the library never returns from costs only
+// that port, not the ports after it.
 void ScannerLink::DropSilentPorts() {
   if (portList_.empty()) {
     return;
@@ -80,17 +82,17 @@ void ScannerLink::DropSilentPorts() {
   const std::vector<std::int32_t> order = ProbeOrder(portList_, BluetoothSystemComPorts());
   std::vector<std::int32_t> answering;
   WorkProgress progress = ProbeProgress(order.front(), WorkProgress::Cancel::Offered);
-  work_.Run(progress, [this, &order, &answering, &progress] {
-    for (const std::int32_t port : order) {
-      if (progress.CancelRequested()) {
-        break;
-      }
-      progress.SetStep(ProbeStep(port));
-      if (library_.ProbePort(port)) {
-        answering.push_back(port);
-      }
+  for (const std::int32_t port : order) {
+    progress.SetStep(ProbeStep(port));
+    bool answers = false;
+    work_.Run(progress, [this, port, &answers] { answers = library_.ProbePort(port); });
+    if (answers) {
+      answering.push_back(port);
     }
-  });
+    if (progress.CancelRequested()) {
+      break;
+    }
+  }
   std::sort(answering.begin(), answering.end());
   portList_ = std::move(answering);
 }

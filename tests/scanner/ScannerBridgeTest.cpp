@@ -1,6 +1,8 @@
 #include <HeldCall.h>
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTimer>
 #include <QtTest>
 
@@ -164,6 +166,33 @@ class ScannerBridgeTest : public QObject {
     SetFaults({});
     harness_->link->DiscoverPorts();
     QCOMPARE(harness_->link->PortList(), std::vector<std::int32_t>{harness_->scanner.Port()});
+  }
+
+  // A probe that hangs costs only its own port: the search goes on with a new
+  // bridge and finds the scanner on a later port.
+  void aHangingProbeHidesNoLaterPort() {
+#ifdef _WIN32
+    QSKIP("the test prefix has no second port");
+#else
+    SetFaults("hang=ProbePort");
+    harness_ = std::make_unique<BridgeHarness>();
+    if (!harness_->scanner.Missing().isEmpty()) {
+      QSKIP(qPrintable(harness_->scanner.Missing()));
+    }
+    // COM1, probed before the scanner's COM201.
+    QVERIFY(QFile::link(QStringLiteral("/dev/null"),
+                        QDir(qEnvironmentVariable("KVR_SERIAL_DIR")).filePath(QStringLiteral("ttyS0"))));
+    // 3 x 100 ms + 2 s, told as 3 s, for the hanging probe; bridges started
+    // later have no faults.
+    harness_->loaded.library->SetTimeout(100);
+    SetFaults({});
+
+    harness_->link->DiscoverPorts();
+
+    QCOMPARE(harness_->link->PortList(), std::vector<std::int32_t>{harness_->scanner.Port()});
+    QCOMPARE(harness_->Captions(), QStringList{kHangs});
+    QVERIFY(harness_->prompts.Shown().front().text.contains(QStringLiteral("nach 3 Sekunden")));
+#endif
   }
 
   // Opening the port runs off the window's thread as well: while it hangs
