@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTimer>
 #include <QtTest>
+#include <functional>
 
 #include "BridgeHarness.h"
 
@@ -32,6 +33,25 @@ const Prompt* FirstWith(const BridgeHarness& harness, const QString& caption) {
     }
   }
   return nullptr;
+}
+
+// Runs action and meanwhile clicks "Abbrechen" once the progress window with
+// that caption shows a step that begins with stepStart; true when it did.
+bool CancelledDuring(const QString& caption, const QString& stepStart, const std::function<void()>& action) {
+  bool cancelled = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* progress = ShownWindow(caption);
+    if (cancelled || progress == nullptr || CancelButton(*progress) == nullptr ||
+        !ShownStep(*progress).startsWith(stepStart)) {
+      return;
+    }
+    cancelled = true;
+    QTest::mouseClick(CancelButton(*progress), Qt::LeftButton);
+  });
+  poll.start(20);
+  action();
+  return cancelled;
 }
 
 }  // namespace
@@ -106,24 +126,13 @@ class ScannerBridgeTest : public QObject {
     if (!Start(kTwoScans, "hang=ReadBarcodeRecord")) {
       QSKIP(qPrintable(harness_->scanner.Missing()));
     }
-    bool cancelled = false;
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, [&] {
-      QWidget* progress = ShownWindow(kReading);
-      if (cancelled || progress == nullptr || !ShownStep(*progress).startsWith(QStringLiteral("Barcode"))) {
-        return;
+    const bool cancelled = CancelledDuring(kReading, QStringLiteral("Barcode"), [this, erasing] {
+      if (erasing) {
+        Erase();
+      } else {
+        harness_->link->ReadScanner();
       }
-      cancelled = true;
-      QTest::mouseClick(CancelButton(*progress), Qt::LeftButton);
     });
-    poll.start(20);
-
-    if (erasing) {
-      Erase();
-    } else {
-      harness_->link->ReadScanner();
-    }
-    poll.stop();
 
     QVERIFY(cancelled);
     QCOMPARE(Shown(*harness_, kHangs), 1);
@@ -144,20 +153,8 @@ class ScannerBridgeTest : public QObject {
     if (!harness_->scanner.Missing().isEmpty()) {
       QSKIP(qPrintable(harness_->scanner.Missing()));
     }
-    bool cancelled = false;
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, [&] {
-      QWidget* progress = ShownWindow(QStringLiteral("Scanner wird gesucht"));
-      if (cancelled || progress == nullptr || CancelButton(*progress) == nullptr) {
-        return;
-      }
-      cancelled = true;
-      QTest::mouseClick(CancelButton(*progress), Qt::LeftButton);
-    });
-    poll.start(20);
-
-    harness_->link->DiscoverPorts();
-    poll.stop();
+    const bool cancelled = CancelledDuring(QStringLiteral("Scanner wird gesucht"), QString(),
+                                           [this] { harness_->link->DiscoverPorts(); });
 
     QVERIFY(cancelled);
     QCOMPARE(harness_->link->PortList(), std::vector<std::int32_t>{});
@@ -203,19 +200,8 @@ class ScannerBridgeTest : public QObject {
     if (!harness_->scanner.Missing().isEmpty()) {
       QSKIP(qPrintable(harness_->scanner.Missing()));
     }
-    bool cancelled = false;
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, [&] {
-      QWidget* progress = ShownWindow(QStringLiteral("Scanner wird verbunden"));
-      if (cancelled || progress == nullptr || CancelButton(*progress) == nullptr) {
-        return;
-      }
-      cancelled = true;
-      QTest::mouseClick(CancelButton(*progress), Qt::LeftButton);
-    });
-    poll.start(20);
-    harness_->Open();
-    poll.stop();
+    const bool cancelled =
+        CancelledDuring(QStringLiteral("Scanner wird verbunden"), QString(), [this] { harness_->Open(); });
 
     QVERIFY(cancelled);
     QCOMPARE(harness_->link->OpenedPort(), -1);
