@@ -5,10 +5,10 @@
 # stack-restoring call; our 32-bit VTX5.dll exports the twelve ordinals in
 # both builds, one returning as __stdcall does, the other as __cdecl.
 #
-#   tests/wine/inspect-i686-pieces.sh BIN_DIR OBJDUMP
+#   tests/wine/check-i686-pieces.sh BIN_DIR OBJDUMP
 set -euo pipefail
 bin=$1 objdump=$2
-fail() { echo "inspect-i686-pieces: $*" >&2; exit 1; }
+fail() { echo "check-i686-pieces: $*" >&2; exit 1; }
 
 bridge=$bin/kvr-scanner-bridge-i686.exe
 "$objdump" -f "$bridge" | grep -q "file format pei-i386" || fail "$bridge is no 32-bit Windows program"
