@@ -27,24 +27,16 @@ if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x800x24 -noreset" "$0" "$@"
 fi
 
-cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$windows_build/CMakeCache.txt"; }
-wine_loader=$(cache_value KVR_WINE)
-export WINEARCH
-WINEARCH=$(cache_value KVR_WINEARCH)
+source "$(dirname "$0")/wine-build.sh"
 export WINEPREFIX=$windows_build/wine-program
 export WINEDEBUG=${KVR_WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
-wineserver=/usr/lib/wine/wineserver
-[ "$WINEARCH" = win64 ] && wineserver=/usr/lib/wine/wineserver64
-[ "$WINEARCH" = win32 ] && [ -x /usr/lib/wine/wineserver32 ] && wineserver=/usr/lib/wine/wineserver32
 
 work=$(mktemp -d -t kvr-wine.XXXXXX)
 screenshots=$windows_build/screenshots
 mkdir -p "$screenshots"
 pids=()
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  "$wineserver" -k 2>/dev/null || true
-  wait 2>/dev/null || true
+  stop_processes
   [ -n "${KVR_KEEP_WORK:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
@@ -53,28 +45,13 @@ fail() {
   echo "program-upload: $*" >&2
   import -window root "$screenshots/failure.png" 2>/dev/null &&
     echo "program-upload: the screen at that moment: $screenshots/failure.png" >&2
-  for log in "$work"/*.out; do
-    echo "--- $log" >&2
-    tail -n 20 "$log" >&2
-  done
+  show_logs
   # What Wine's certificate chain said, when traced (KVR_WINEDEBUG=+chain).
   grep -h "CertGetCertificateChain error status" "$work/program.out" >&2 || true
   exit 1
 }
 
 # Polls a condition (a shell command) for up to SECONDS seconds.
-wait_for() {
-  local seconds=$1 what=$2
-  shift 2
-  for _ in $(seq $((seconds * 10))); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  fail "timed out after $seconds s waiting for $what"
-}
-
-window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1; }
-has_window() { [ -n "$(window_named "$1")" ]; }
 
 openbox >"$work/openbox.out" 2>&1 &
 pids+=($!)

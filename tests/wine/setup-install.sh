@@ -35,26 +35,18 @@ if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$@"
 fi
 
-cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$windows_build/CMakeCache.txt"; }
-wine_loader=$(cache_value KVR_WINE)
+source "$(dirname "$0")/wine-build.sh"
 version=$(cache_value CMAKE_PROJECT_VERSION)
-export WINEARCH
-WINEARCH=$(cache_value KVR_WINEARCH)
 work=$(mktemp -d -t kvr-wine-setup.XXXXXX)
 export WINEPREFIX=$work/prefix
 # No Linux menu entries for the Windows Start menu, no Mono or Gecko.
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-wineserver=/usr/lib/wine/wineserver
-[ "$WINEARCH" = win64 ] && wineserver=/usr/lib/wine/wineserver64
-[ "$WINEARCH" = win32 ] && [ -x /usr/lib/wine/wineserver32 ] && wineserver=/usr/lib/wine/wineserver32
 
 screenshots=$windows_build/screenshots
 mkdir -p "$screenshots"
 pids=()
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  "$wineserver" -k 2>/dev/null || true
-  wait 2>/dev/null || true
+  stop_processes
   [ -n "${KVR_KEEP_WORK:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
@@ -63,25 +55,10 @@ fail() {
   echo "setup-install: $*" >&2
   import -window root "$screenshots/setup-failure.png" 2>/dev/null &&
     echo "setup-install: the screen at that moment: $screenshots/setup-failure.png" >&2
-  for log in "$work"/*.out; do
-    echo "--- $log" >&2
-    tail -n 20 "$log" >&2
-  done
+  show_logs
   exit 1
 }
 
-wait_for() {
-  local seconds=$1 what=$2
-  shift 2
-  for _ in $(seq $((seconds * 10))); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  fail "timed out after $seconds s waiting for $what"
-}
-
-window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1; }
-has_window() { [ -n "$(window_named "$1")" ]; }
 wine() { "$wine_loader" "$@"; }
 
 openbox >"$work/openbox.out" 2>&1 &

@@ -20,34 +20,22 @@ native_build=$(realpath "$2")
 cd "$(dirname "$0")"
 source ./proxy-settings.sh
 
-cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$windows_build/CMakeCache.txt"; }
-wine_loader=$(cache_value KVR_WINE)
-export WINEARCH
-WINEARCH=$(cache_value KVR_WINEARCH)
+source ./wine-build.sh
 export WINEPREFIX=$windows_build/wine-program
 export WINEDEBUG=${KVR_WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml=" QT_QPA_PLATFORM=offscreen
-wineserver=/usr/lib/wine/wineserver
-[ "$WINEARCH" = win64 ] && wineserver=/usr/lib/wine/wineserver64
-[ "$WINEARCH" = win32 ] && [ -x /usr/lib/wine/wineserver32 ] && wineserver=/usr/lib/wine/wineserver32
 
 work=$(mktemp -d -t kvr-wine-login.XXXXXX)
 pids=()
 cleanup() {
   set_proxy_settings "$wine_loader" "$work" "" "" || true
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  "$wineserver" -k 2>/dev/null || true
-  wait 2>/dev/null || true
+  stop_processes
   [ -n "${KVR_KEEP_WORK:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
 
 fail() {
   echo "shop-login: $*" >&2
-  for log in "$work"/*.out "$work"/*.log; do
-    [ -f "$log" ] || continue
-    echo "--- $log" >&2
-    tail -n 20 "$log" >&2
-  done
+  show_logs
   exit 1
 }
 
