@@ -1,5 +1,7 @@
 #include "AbsentScannerLibrary.h"
 
+#include "ScannerLibraryLoader.h"
+
 namespace {
 
 constexpr std::int32_t kCommunicationError = -1;
@@ -33,3 +35,10 @@ std::int32_t AbsentScannerLibrary::ReadBarcodeRecord(std::uint8_t*, std::int32_t
 }
 
 std::int32_t AbsentScannerLibrary::ClearStoredBarcodes() { return kCommunicationError; }
+
+LoadedScannerLibrary LoadedScannerLibrary::WithoutScanner(Prompt notice) {
+  LoadedScannerLibrary loaded;
+  loaded.library = std::make_unique<AbsentScannerLibrary>();
+  loaded.notice = std::move(notice);
+  return loaded;
+}

@@ -19,6 +19,9 @@ struct LoadedScannerLibrary {
   ScannerLibraryWatch* watch = nullptr;
   // The bridge program chosen for the library; empty without one.
   std::filesystem::path bridge;
+
+  // One that finds no scanner, and the box that says why.
+  static LoadedScannerLibrary WithoutScanner(Prompt notice);
 };
 
 // The scanner library that lies in the program folder, served by the bridge

@@ -3,7 +3,6 @@
 #include <QStringList>
 #include <system_error>
 
-#include "AbsentScannerLibrary.h"
 #include "BridgeScannerLibrary.h"
 #include "ScannerLibraryLoader.h"
 #include "ScannerLibraryNotices.h"
@@ -30,13 +29,6 @@ Prompt MissingFileNotice(const fs::path& file) {
                                                  : QStringLiteral("Scanner-Bibliothek unbrauchbar"),
                  QStringLiteral("Die Datei %1 fehlt im Ordner\r\n%2")
                      .arg(Text(file.filename()), Text(file.parent_path())));
-}
-
-LoadedScannerLibrary WithoutScanner(Prompt notice) {
-  LoadedScannerLibrary loaded;
-  loaded.library = std::make_unique<AbsentScannerLibrary>();
-  loaded.notice = std::move(notice);
-  return loaded;
 }
 
 }  // namespace
@@ -74,7 +66,7 @@ LoadedScannerLibrary LoadScannerLibrary(const std::string& programFolder) {
   for (const fs::path& file : {files.program, files.library}) {
     std::error_code error;
     if (!fs::exists(file, error)) {
-      return WithoutScanner(MissingFileNotice(file));
+      return LoadedScannerLibrary::WithoutScanner(MissingFileNotice(file));
     }
   }
   auto library = std::make_unique<BridgeScannerLibrary>(files);

@@ -8,7 +8,6 @@
 #include <system_error>
 #include <vector>
 
-#include "AbsentScannerLibrary.h"
 #include "BridgeScannerLibrary.h"
 #include "PeImage.h"
 #include "ScannerLibraryLoader.h"
@@ -101,13 +100,6 @@ std::vector<std::uint16_t> MissingOrdinals(const PeLibrary& library) {
   return missing;
 }
 
-LoadedScannerLibrary WithoutScanner(Prompt notice) {
-  LoadedScannerLibrary loaded;
-  loaded.library = std::make_unique<AbsentScannerLibrary>();
-  loaded.notice = std::move(notice);
-  return loaded;
-}
-
 }  // namespace
 
 Prompt RefusedLibraryNotice(const BridgeFiles& files, const bridge_protocol::Hello& hello) {
@@ -134,25 +126,26 @@ LoadedScannerLibrary LoadScannerLibrary(const std::string& programFolder) {
   const fs::path file = folder / kLibraryFile;
   std::error_code error;
   if (!fs::exists(file, error)) {
-    return WithoutScanner(MissingLibraryNotice(folder));
+    return LoadedScannerLibrary::WithoutScanner(MissingLibraryNotice(folder));
   }
   const std::optional<PeLibrary> library = ReadPeLibrary(FileBytes(file));
   if (!library || !library->isLibrary) {
-    return WithoutScanner(NotLoadableNotice(folder, QStringLiteral("Sie ist keine Windows-Bibliothek.")));
+    return LoadedScannerLibrary::WithoutScanner(
+        NotLoadableNotice(folder, QStringLiteral("Sie ist keine Windows-Bibliothek.")));
   }
   if (library->machine != PeLibrary::kI386 && library->machine != PeLibrary::kAmd64) {
-    return WithoutScanner(NotLoadableNotice(
+    return LoadedScannerLibrary::WithoutScanner(NotLoadableNotice(
         folder, QStringLiteral("Sie ist für einen anderen Prozessor gebaut (Maschinentyp 0x%1).")
                     .arg(library->machine, 4, 16, QLatin1Char('0'))));
   }
   if (const std::vector<std::uint16_t> missing = MissingOrdinals(*library); !missing.empty()) {
-    return WithoutScanner(MissingOperationsNotice(folder, missing));
+    return LoadedScannerLibrary::WithoutScanner(MissingOperationsNotice(folder, missing));
   }
   const bool bits32 = library->machine == PeLibrary::kI386;
   const BridgeFiles files{folder / (bits32 ? kBridge32 : kBridge64), file};
   if (!fs::exists(files.program, error)) {
     LoadedScannerLibrary without =
-        WithoutScanner(MissingBridgeNotice(folder, files.program, bits32 ? 32 : 64));
+        LoadedScannerLibrary::WithoutScanner(MissingBridgeNotice(folder, files.program, bits32 ? 32 : 64));
     without.bridge = files.program;
     return without;
   }
