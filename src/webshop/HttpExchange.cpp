@@ -1,6 +1,7 @@
 #include "HttpExchange.h"
 
 #include <AnsiCodePage.h>
+#include <AsciiText.h>
 #include <FileDigest.h>
 #include <Utf8Path.h>
 #include <WorkProgress.h>
@@ -17,25 +18,13 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using ascii_text::EqualIgnoringCase;
+using ascii_text::Trimmed;
 
 constexpr char kUserAgentLine[] = "User-Agent: LumadentBorviaScannerAppC++";
 constexpr char kContentTypeLine[] = "Content-Type: application/json";
 constexpr char kAccessKeyName[] = "sw-access-key: ";
 constexpr char kContextTokenName[] = "sw-context-token: ";
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
-std::string_view Trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 // The answer as it arrives: the body up to the size limit, and the header
 // lines of the last response (a "100 Continue" comes before the real one).
@@ -62,7 +51,8 @@ std::size_t AppendHeader(char* data, std::size_t size, std::size_t count, void* 
   if (line.starts_with("HTTP/")) {
     headers.clear();
   } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos) {
-    headers.emplace_back(Trimmed(line.substr(0, colon)), Trimmed(line.substr(colon + 1)));
+    headers.emplace_back(Trimmed(line.substr(0, colon), " \t\r\n"),
+                         Trimmed(line.substr(colon + 1), " \t\r\n"));
   }
   return size * count;
 }

@@ -1,5 +1,7 @@
 #include "ProxyRules.h"
 
+#include <AsciiText.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -10,12 +12,9 @@
 namespace proxy_rules {
 namespace {
 
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+using ascii_text::EqualIgnoringCase;
 
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char x, char y) { return Lower(x) == Lower(y); });
-}
+char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
 bool EndsWithIgnoringCase(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && EqualIgnoringCase(text.substr(text.size() - end.size()), end);

@@ -1,5 +1,6 @@
 #include "TestHttpsServer.h"
 
+#include <AsciiText.h>
 #include <Certificates.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -15,19 +16,8 @@
 
 namespace {
 
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
-std::string_view Trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
+using ascii_text::EqualIgnoringCase;
+using ascii_text::Trimmed;
 
 const char* ReasonPhrase(int status) {
   switch (status) {
